@@ -25,14 +25,18 @@ QString shown(const QString &url)
 QString reason(const QSqlDatabase &db)
 {
     const QSqlError error = db.lastError();
-    return oneLine(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    const QString text =
+        oneLine(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    // The driver closes a connection the server ended, and then says nothing.
+    return text.isEmpty() && !db.isOpen() ? QStringLiteral("no connection to the server") : text;
 }
 
 bool open(const QString &url, const QString &name, QString *error)
 {
     const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid() || (parsed.scheme() != QLatin1String("postgresql") &&
-                              parsed.scheme() != QLatin1String("postgres")) ||
+    if (!parsed.isValid() ||
+        (parsed.scheme() != QLatin1String("postgresql") &&
+         parsed.scheme() != QLatin1String("postgres")) ||
         parsed.host().isEmpty()) {
         setError(error, QStringLiteral("\"%1\" is not a fleet URL "
                                        "(postgresql://USER:PASSWORD@HOST:PORT/DATABASE)")
