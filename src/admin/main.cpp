@@ -3,6 +3,8 @@
 #include "common/clock.h"
 #include "common/file_privacy.h"
 #include "log_command.h"
+#include "fleet/fleet_connection.h"
+#include "fleet/fleet_schema.h"
 #include "maintenance.h"
 #include "service/command_line.h"
 #include "station_folder.h"
@@ -38,6 +40,10 @@ const char *const Usage =
     "      --watch SECONDS  keep running: sync each time the source has changed\n"
     "                       and then stayed the same for 2 s; a missing or bad\n"
     "                       source keeps the last good data, tried every SECONDS\n"
+    "  gatectl fleet init URL\n"
+    "      Creates the fleet's tables in the PostgreSQL database URL\n"
+    "      (postgresql://USER:PASSWORD@HOST:PORT/DATABASE), or brings them up to\n"
+    "      this version. A database of a newer version is refused.\n"
     "  gatectl --help\n";
 
 int fail(const QString &text)
@@ -108,6 +114,21 @@ int sync(const QStringList &args)
     return 0;
 }
 
+int fleetInit(const QString &url)
+{
+    QString error;
+    QStringList applied;
+    if (!FleetConnection::open(url, QStringLiteral("fleet"), &error) ||
+        !FleetSchema::migrate(QSqlDatabase::database(QStringLiteral("fleet")), &applied, &error))
+        return fail(QStringLiteral("fleet init: ") + error);
+    QTextStream out(stdout);
+    for (const QString &name : applied)
+        out << "applied " << name << "\n";
+    out << "fleet schema version " << FleetSchema::knownVersion() << " at "
+        << FleetConnection::shown(url) << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -151,6 +172,8 @@ int main(int argc, char *argv[])
         stdOut.open(stdout, QIODevice::WriteOnly);
         return LogCommand::run(args, stdOut);
     }
+    if (command == QLatin1String("fleet") && args.size() == 2 && args[0] == QLatin1String("init"))
+        return fleetInit(args[1]);
     if (const auto exitCode = Maintenance::run(command, args))
         return *exitCode;
     fail(QStringLiteral("unknown command or wrong number of arguments\n") + Usage);
