@@ -2,9 +2,8 @@
 #include "access_import.h"
 #include "common/clock.h"
 #include "common/file_privacy.h"
+#include "fleet_commands.h"
 #include "log_command.h"
-#include "fleet/fleet_connection.h"
-#include "fleet/fleet_schema.h"
 #include "maintenance.h"
 #include "service/command_line.h"
 #include "station_folder.h"
@@ -40,10 +39,6 @@ const char *const Usage =
     "      --watch SECONDS  keep running: sync each time the source has changed\n"
     "                       and then stayed the same for 2 s; a missing or bad\n"
     "                       source keeps the last good data, tried every SECONDS\n"
-    "  gatectl fleet init URL\n"
-    "      Creates the fleet's tables in the PostgreSQL database URL\n"
-    "      (postgresql://USER:PASSWORD@HOST:PORT/DATABASE), or brings them up to\n"
-    "      this version. A database of a newer version is refused.\n"
     "  gatectl --help\n";
 
 int fail(const QString &text)
@@ -114,21 +109,6 @@ int sync(const QStringList &args)
     return 0;
 }
 
-int fleetInit(const QString &url)
-{
-    QString error;
-    QStringList applied;
-    if (!FleetConnection::open(url, QStringLiteral("fleet"), &error) ||
-        !FleetSchema::migrate(QSqlDatabase::database(QStringLiteral("fleet")), &applied, &error))
-        return fail(QStringLiteral("fleet init: ") + error);
-    QTextStream out(stdout);
-    for (const QString &name : applied)
-        out << "applied " << name << "\n";
-    out << "fleet schema version " << FleetSchema::knownVersion() << " at "
-        << FleetConnection::shown(url) << "\n";
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -139,7 +119,7 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     if (args.isEmpty() || args.contains(QStringLiteral("--help")) ||
         args.contains(QStringLiteral("-h"))) {
-        out << Usage << LogCommand::help() << Maintenance::help();
+        out << Usage << LogCommand::help() << FleetCommands::help() << Maintenance::help();
         return args.isEmpty() ? 2 : 0;
     }
     if (args.contains(QStringLiteral("--version"))) {
@@ -167,13 +147,13 @@ int main(int argc, char *argv[])
     }
     if (command == QLatin1String("sync"))
         return sync(args);
+    if (command == QLatin1String("fleet"))
+        return FleetCommands::run(args);
     if (command == QLatin1String("log")) {
         QFile stdOut;
         stdOut.open(stdout, QIODevice::WriteOnly);
         return LogCommand::run(args, stdOut);
     }
-    if (command == QLatin1String("fleet") && args.size() == 2 && args[0] == QLatin1String("init"))
-        return fleetInit(args[1]);
     if (const auto exitCode = Maintenance::run(command, args))
         return *exitCode;
     fail(QStringLiteral("unknown command or wrong number of arguments\n") + Usage);

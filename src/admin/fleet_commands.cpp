@@ -1,0 +1,212 @@
+#include "fleet_commands.h"
+
+#include "common/clock.h"
+#include "common/csv_writer.h"
+#include "fleet/fleet_connection.h"
+#include "fleet/fleet_report.h"
+#include "fleet/fleet_schema.h"
+#include "fleet/site_import.h"
+#include "gatectl_messages.h"
+#include "logview/log_export.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace FleetCommands {
+
+namespace {
+
+using Gatectl::failed;
+using Gatectl::usageError;
+
+const QString Connection = QStringLiteral("fleet");
+
+// The fleet database open and of a schema this program knows; else why not.
+std::optional<QSqlDatabase> openFleet(const QString &url, bool needSchema, QString *error)
+{
+    if (!FleetConnection::open(url, Connection, error))
+        return std::nullopt;
+    QSqlDatabase db = QSqlDatabase::database(Connection);
+    const QString unusable = needSchema ? FleetSchema::whyUnusable(db) : QString();
+    if (!unusable.isEmpty()) {
+        *error = unusable;
+        return std::nullopt;
+    }
+    return db;
+}
+
+int init(const QStringList &args)
+{
+    if (args.size() != 1)
+        return usageError(QStringLiteral("fleet init takes a URL"));
+    QString error;
+    QStringList applied;
+    const auto db = openFleet(args[0], false, &error);
+    if (!db || !FleetSchema::migrate(*db, &applied, &error))
+        return failed(QStringLiteral("fleet init: ") + error);
+    QTextStream out(stdout);
+    for (const QString &name : applied)
+        out << "applied " << name << "\n";
+    out << "fleet schema version " << FleetSchema::knownVersion() << " at "
+        << FleetConnection::shown(args[0]) << "\n";
+    return 0;
+}
+
+int import(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption dryRun(QStringLiteral("dry-run")), skipBad(QStringLiteral("skip-bad")),
+        allowShrink(QStringLiteral("allow-shrink")), everySite(QStringLiteral("every-site"));
+    parser.addOptions({dryRun, skipBad, allowShrink, everySite});
+    if (!parser.parse(QStringList{QStringLiteral("import")} + args))
+        return usageError(parser.errorText());
+    QStringList files = parser.positionalArguments();
+    const int named = parser.isSet(everySite) ? 1 : 2; // URL and SITE
+    if (files.size() != named + 1 && files.size() != named + 2)
+        return usageError(QStringLiteral("fleet import takes a URL, a site (or --every-site) and "
+                                         "an Access file or two CSV files"));
+    const QString url = files.takeFirst();
+    const QString site = parser.isSet(everySite) ? QString() : files.takeFirst();
+    const SyncSource source =
+        files.size() == 1 ? SyncSource::access(files[0]) : SyncSource::csv(files[0], files[1]);
+    SourceTables tables;
+    QString error;
+    if (!readSource(source, AccessImport::mdbTools(), tables, &error))
+        return failed(QStringLiteral("fleet import: refused, nothing written: ") + error);
+    const auto db = openFleet(url, true, &error);
+    if (!db)
+        return failed(QStringLiteral("fleet import: ") + error);
+    const CustomerSync::Report report = SiteImport::run(
+        *db, site, tables, {parser.isSet(dryRun), parser.isSet(skipBad), parser.isSet(allowShrink)},
+        Clock::now().date());
+    const bool refused = report.outcome == CustomerSync::Report::Outcome::Refused;
+    QTextStream stream(refused ? stderr : stdout);
+    stream << (refused ? "gatectl: fleet import " : "")
+           << (site.isEmpty() ? QStringLiteral("every site") : QStringLiteral("site ") + site)
+           << ": " << report.summary << "\n";
+    for (const QString &line : report.details)
+        stream << "  " << line << "\n";
+    return refused ? CommandLine::Failed : 0;
+}
+
+int sites(const QStringList &args)
+{
+    if (args.size() != 1)
+        return usageError(QStringLiteral("fleet sites takes a URL"));
+    QString error;
+    QList<FleetReport::Site> sites;
+    const auto db = openFleet(args[0], true, &error);
+    if (!db || !FleetReport::sites(*db, sites, &error))
+        return failed(QStringLiteral("fleet sites: ") + error);
+    QTextStream out(stdout);
+    for (const QString &line : FleetReport::sitesText(sites))
+        out << line << "\n";
+    return 0;
+}
+
+// A line of the text table: site and station, then the station's own log line.
+QString textLine(const QString &site, const QString &station, const QString &line)
+{
+    return QStringLiteral("%1 %2 %3\n").arg(site, -10).arg(station, -10).arg(line);
+}
+
+int log(const QStringList &args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption from(QStringLiteral("from"), {}, QStringLiteral("DATE")),
+        to(QStringLiteral("to"), {}, QStringLiteral("DATE")),
+        site(QStringLiteral("site"), {}, QStringLiteral("SITE")),
+        station(QStringLiteral("station"), {}, QStringLiteral("STATION")),
+        result(QStringLiteral("result"), {}, QStringLiteral("WORD")),
+        customer(QStringLiteral("customer"), {}, QStringLiteral("ID")), csv(QStringLiteral("csv"));
+    parser.addOptions({from, to, site, station, result, customer, csv});
+    if (!parser.parse(QStringList{QStringLiteral("log")} + args))
+        return usageError(parser.errorText());
+    FleetReport::LogFilter filter{parser.value(site),
+                                  parser.value(station),
+                                  QDate::fromString(parser.value(from), Qt::ISODate),
+                                  QDate::fromString(parser.value(to), Qt::ISODate),
+                                  parser.value(result),
+                                  std::nullopt};
+    if (parser.positionalArguments().size() != 1 || !filter.from.isValid() || !filter.to.isValid())
+        return usageError(
+            QStringLiteral("fleet log takes a URL, --from DATE and --to DATE (YYYY-MM-DD)"));
+    if (parser.isSet(customer) && !(filter.customer = customerId(parser.value(customer))))
+        return usageError(
+            QStringLiteral("--customer \"%1\" is no customer ID").arg(parser.value(customer)));
+    QString error;
+    const auto db = openFleet(parser.positionalArguments()[0], true, &error);
+    if (!db)
+        return failed(QStringLiteral("fleet log: ") + error);
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
+    const bool asCsv = parser.isSet(csv);
+    const auto write = [&](const QString &text) {
+        const QByteArray bytes = text.toUtf8();
+        return out.write(bytes) == bytes.size();
+    };
+    const QStringList header = QStringList{QStringLiteral("Site"), QStringLiteral("Station")};
+    if (!write(asCsv ? QString::fromUtf8(csvRecord(header + LogExport::csvHeader()))
+                     : textLine(header[0], header[1], logHeadings())))
+        return failed(QStringLiteral("fleet log: ") + out.errorString());
+    const bool read = FleetReport::log(
+        *db, filter,
+        [&](const FleetReport::LogEntry &entry) {
+            return write(asCsv
+                             ? QString::fromUtf8(csvRecord(QStringList{entry.site, entry.station} +
+                                                           LogExport::csvFields(entry.row)))
+                             : textLine(entry.site, entry.station, logLine(entry.row)));
+        },
+        &error);
+    if (!read)
+        return failed(QStringLiteral("fleet log: ") +
+                      (error.isEmpty() ? out.errorString() : error));
+    return 0;
+}
+
+} // namespace
+
+QString help()
+{
+    return QStringLiteral(
+        "  gatectl fleet init URL\n"
+        "      Creates the fleet's tables in the PostgreSQL database URL\n"
+        "      (postgresql://USER:PASSWORD@HOST:PORT/DATABASE), or brings them up to\n"
+        "      this version. A database of a newer version is refused.\n"
+        "  gatectl fleet import [OPTIONS] URL SITE DATA.mdb\n"
+        "  gatectl fleet import [OPTIONS] URL SITE UNITS.csv MASTERS.csv\n"
+        "      Makes SITE's units and master codes in the fleet database exactly what\n"
+        "      the Access file (or the two CSV files) holds, checked as 'gatectl sync'\n"
+        "      checks them, in one transaction; the site's stations pull the change.\n"
+        "      A new site is added. Takes --dry-run, --skip-bad and --allow-shrink as\n"
+        "      'gatectl sync' does, and\n"
+        "      --every-site     instead of SITE: the master codes open every site's\n"
+        "                       gates (the source may hold no units)\n"
+        "  gatectl fleet sites URL\n"
+        "      Lists the sites with their units, master codes and time zones, and\n"
+        "      each station's last contact, log rows waiting and whether it holds\n"
+        "      the site's latest data.\n"
+        "  gatectl fleet log URL --from DATE --to DATE [--site SITE] [--station NAME]\n"
+        "                    [--result WORD] [--customer ID] [--csv]\n"
+        "      Writes the combined gate log of every station dated DATE to DATE\n"
+        "      (YYYY-MM-DD, both days whole), in time order: a text table, or with\n"
+        "      --csv a CSV file (UTF-8, a header row). --result takes a result word\n"
+        "      exactly as logged (\"Valid\", \"Manual Open\", ...).\n");
+}
+
+int run(const QStringList &arguments)
+{
+    const QString command = arguments.value(0);
+    const QStringList args = arguments.mid(1);
+    if (command == QLatin1String("init"))
+        return init(args);
+    if (command == QLatin1String("import"))
+        return import(args);
+    if (command == QLatin1String("sites"))
+        return sites(args);
+    if (command == QLatin1String("log"))
+        return log(args);
+    return usageError(QStringLiteral("fleet takes init, import, sites or log"));
+}
+
+} // namespace FleetCommands
