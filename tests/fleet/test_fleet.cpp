@@ -1,9 +1,13 @@
-// The fleet database and gate-sync against a real PostgreSQL server of the
-// test's own, with real station folders, stations on pseudo-terminals and
-// gate-sync as the program it is.
+// The fleet database, gate-sync and the office's fleet commands against a real
+// PostgreSQL server of the test's own, with real station folders, stations on
+// pseudo-terminals and the programs as they are.
+#include "admin/csv_reader.h"
+#include "common/csv_writer.h"
+#include "data/tables.h"
 #include "fleet/fleet_connection.h"
 #include "fleet/fleet_schema.h"
 #include "fleet/fleet_state.h"
+#include "fleet/site_import.h"
 #include "support/gate_site.h"
 #include "support/pg_server.h"
 
@@ -11,13 +15,18 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
+// A generous wait for gate-sync, never a measured limit.
+#define WAIT_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, 20000)
+#define WAIT_VERIFY(condition, said) QTRY_VERIFY2_WITH_TIMEOUT(condition, qPrintable(said), 20000)
+
 namespace {
 
-constexpr int Patience = 20000; // ms: a generous wait for gate-sync, never a measured limit
+using Outcome = CustomerSync::Report::Outcome;
 
 struct Run {
     int exitCode = -1;
@@ -25,23 +34,13 @@ struct Run {
     QString err;
 };
 
-Run gatectl(const QStringList &args)
+Run gatectlFleet(const QStringList &args)
 {
     QProcess process;
-    process.start(QStringLiteral(GATECTL), args);
+    process.start(QStringLiteral(GATECTL), QStringList{QStringLiteral("fleet")} + args);
     process.waitForFinished(60000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
-}
-
-// Keypad letters of the digits 0-9.
-QByteArray keys(const QString &code)
-{
-    static const char letters[] = "NABCEFGIJK";
-    QByteArray bytes;
-    for (QChar digit : code)
-        bytes += letters[digit.digitValue()];
-    return bytes;
 }
 
 // gate-sync on one station folder, checking often so the test runs fast.
@@ -49,16 +48,10 @@ struct SyncProcess {
     QString folder;
     QProcess process;
 
-    explicit SyncProcess(const QString &stationFolder = {})
-        : folder(stationFolder)
-    {}
-
     void start()
     {
         process.start(QStringLiteral(GATE_SYNC),
-                      {QStringLiteral("--folder"), folder, QStringLiteral("--check-seconds"),
-                       QStringLiteral("2"), QStringLiteral("--retry-seconds"),
-                       QStringLiteral("1")});
+                      {"--folder", folder, "--check-seconds", "2", "--retry-seconds", "1"});
         QVERIFY(process.waitForStarted());
     }
     void kill()
@@ -91,25 +84,37 @@ void writeFleetIni(const StartFolder &folder, const QString &url, const QString 
                                     .toUtf8());
 }
 
+// A standard folder with gate-sync for it, not started.
+struct SyncedFolder {
+    StartFolder folder;
+    SyncProcess sync;
+
+    SyncedFolder(const QString &url, const QString &site, const QString &more = {})
+    {
+        folder.makeStandard();
+        writeFleetIni(folder, url, site, site.left(1) + "1", more);
+        sync.folder = folder.path();
+    }
+};
+
+QString joined(const StartFolder &folder, const char *file, const char *sql)
+{
+    return folder.column(file, sql).join(',');
+}
+
 QString localLog(const StartFolder &folder)
 {
-    QStringList rows;
-    for (const QVariantList &row :
-         folder.rows("Gate.gsd", "SELECT fldID || '/' || fldCode || '/' || fldReult "
-                                 "FROM tblGateLog ORDER BY fldID"))
-        rows << row[0].toString();
-    return rows.join(',');
+    return joined(folder, "Gate.gsd",
+                  "SELECT fldID || '/' || fldCode || '/' || fldReult FROM tblGateLog ORDER BY "
+                  "fldID");
 }
 
 // Units by code, a code's rows in the order the station takes them.
 QString unitsOf(const StartFolder &folder)
 {
-    QStringList rows;
-    for (const QVariantList &row :
-         folder.rows("Data.gsd", "SELECT fldGateCode || ':' || fldStatus FROM tblUnitInfo "
-                                 "ORDER BY fldGateCode, rowid"))
-        rows << row[0].toString();
-    return rows.join(',');
+    return joined(folder, "Data.gsd",
+                  "SELECT fldGateCode || ':' || fldStatus FROM tblUnitInfo ORDER BY "
+                  "fldGateCode, rowid");
 }
 
 // A station on pseudo-terminals with gate-sync beside it.
@@ -127,13 +132,14 @@ struct FleetStation {
         sync.folder = site.folder.path();
     }
 
-    // The code on a keypad, each key handled before the next; the result logged.
+    // The code on a keypad (keypad letters of the digits), each key handled
+    // before the next; the result logged.
     QString type(const QString &code, int keypad)
     {
         PtyDevice &device = keypad == 1 ? site.keypad1 : site.keypad2;
-        for (char key : keys(code)) {
+        for (QChar digit : code) {
             QSignalSpy handled(&window->devices(), &GateDevices::keypadEvent);
-            device.write(QByteArray(1, key));
+            device.write(QByteArray(1, "NABCEFGIJK"[digit.digitValue()]));
             if (!handled.wait(3000))
                 return QStringLiteral("key not handled");
         }
@@ -159,22 +165,54 @@ void addLogRows(const StartFolder &folder, int count)
                     "'U1', i, 'In' FROM n");
 }
 
+QStringList unit(const QString &code, const QString &last, const QString &exclude = "0")
+{
+    return {code, "Ada", "Rented", "U" + code, "1006", last, "1", "000000", exclude};
+}
+
+QStringList master(const QString &id, const QString &code)
+{
+    return {id, code, "Max", "Manager", "", "1", "0", "000000"};
+}
+
+// An office export's tables, through the CSV reader as gatectl reads them.
+SourceTables source(const QList<QStringList> &units, const QList<QStringList> &masters)
+{
+    SourceTables tables;
+    for (const auto &[rows, schema, out] :
+         {std::tuple{&units, &Tables::unitInfo(), &tables.units},
+          std::tuple{&masters, &Tables::masterCodes(), &tables.masters}}) {
+        QByteArray text = csvRecord(schema->columnNames());
+        for (const QStringList &row : *rows)
+            text += csvRecord(row);
+        QList<CsvRow> csv;
+        QList<int> lines;
+        QString error;
+        if (!parseCsvFile(text, csv, &error, &lines) ||
+            !tableRows(csv, lines, *schema, "test", *out, &error))
+            qFatal("%s", qPrintable(error));
+    }
+    return tables;
+}
+
+QString newerSchema()
+{
+    return QStringLiteral("the fleet database has schema version %1, newer than this program "
+                          "knows (%2): update the gate programs")
+        .arg(FleetSchema::knownVersion() + 1)
+        .arg(FleetSchema::knownVersion());
+}
+
+QString newerVersionRow()
+{
+    return QStringLiteral("INSERT INTO fleet_schema_version (version) VALUES (%1)")
+        .arg(FleetSchema::knownVersion() + 1);
+}
+
 } // namespace
 
 class FleetTest : public QObject {
     Q_OBJECT
-
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void schemaVersions_data();
-    void schemaVersions();
-    void threeStationsTwoSitesThroughAnOutage();
-    void connectionCutMidPush();
-    void pullInterruptedHalfway();
-    void faultsKeepTheLastGoodData_data();
-    void faultsKeepTheLastGoodData();
-    void killedAtRandomPoints();
 
 private:
     // A new database with the fleet schema; its name.
@@ -184,20 +222,374 @@ private:
     {
         return m_server->value(database, sql);
     }
+    // Sessions of the server waiting for a lock.
+    int lockWaits(const QString &database) const
+    {
+        return central(database, "SELECT count(*) FROM pg_stat_activity WHERE "
+                                 "wait_event_type = 'Lock'")
+            .toInt();
+    }
+    // The test's own transaction on a database, holding what `sql` locks.
+    QSqlDatabase hold(const QString &database, const QString &sql)
+    {
+        QSqlDatabase holder = m_server->connect(database, QStringLiteral("holder"));
+        if (!holder.transaction() || !QSqlQuery(holder).exec(sql))
+            qFatal("cannot hold %s", qPrintable(sql));
+        return holder;
+    }
+    QStringList officeColumn(const QString &sql);
 
     std::unique_ptr<PgServer> m_server;
     int m_databases = 0;
+    QString m_officeUrl;
+    QSqlDatabase m_office;
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<PgServer>();
+        m_officeUrl = m_server->createDatabase("office");
+        QCOMPARE(gatectlFleet({"init", m_officeUrl}).exitCode, 0);
+    }
+    void cleanupTestCase()
+    {
+        m_office = {};
+        QSqlDatabase::removeDatabase("office");
+        m_server.reset();
+    }
+    void schemaVersions_data()
+    {
+        QTest::addColumn<bool>("init");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("unusable");
+        // clang-format off
+        QTest::newRow("empty database: made") << false << QString() << 0 << "applied 001_fleet.sql" << QString();
+        QTest::newRow("up to date: nothing applied") << true << QString() << 0 << QStringLiteral("fleet schema version %1 at").arg(FleetSchema::knownVersion()) << QString();
+        QTest::newRow("newer: refused, untouched") << true << newerVersionRow() << 1 << newerSchema() << newerSchema();
+        QTest::newRow("a migration that fails: rolled back whole") << false << "CREATE TABLE sites (x int)" << 1 << "fleet init: 001_fleet.sql: " << "the fleet database has no fleet schema: run gatectl fleet init URL";
+        // clang-format on
+    }
+    void schemaVersions()
+    {
+        QFETCH(bool, init);
+        QFETCH(QString, then);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        QFETCH(QString, unusable);
+
+        const QString name = QStringLiteral("versions%1").arg(++m_databases);
+        const QString url = m_server->createDatabase(name);
+        if (init)
+            QCOMPARE(gatectlFleet({"init", url}).exitCode, 0);
+        if (!then.isEmpty())
+            m_server->exec(name, then);
+        const Run run = gatectlFleet({"init", url});
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2((run.out + run.err).contains(says), qPrintable(run.out + run.err));
+        QCOMPARE(run.out.contains(QLatin1String("applied")), !init && exitCode == 0);
+        QCOMPARE(FleetSchema::whyUnusable(m_server->connect(name, QStringLiteral("check"))),
+                 unusable);
+    }
+    void threeStationsTwoSitesThroughAnOutage()
+    {
+        const QString db = fleetDatabase();
+        const QString url = m_server->url(db);
+        m_server->exec(db, "INSERT INTO sites (site) VALUES ('north'), ('south');"
+                           "INSERT INTO units (site, fldGateCode, fldStatus) VALUES "
+                           "('north', '1234', 'Rented'), ('north', '5678', 'Locked'), "
+                           "('north', '4444', 'Vacant'), ('south', '2222', 'Rented');"
+                           "INSERT INTO master_codes (site, fldPassCode) VALUES (NULL, '9999'), "
+                           "('south', '8888');"
+                           "INSERT INTO time_zones (site, fldTimeZone, fldStartTime, fldStopTime) "
+                           "VALUES ('north', 3, '07:00:00', '20:00:00')");
+        FleetStation a1(url, "north", "a1"), a2(url, "north", "a2"), b1(url, "south", "b1");
+        for (FleetStation *station : {&a1, &a2, &b1})
+            station->sync.start();
+        const QString north = QStringLiteral("1234:Rented,4444:Vacant,5678:Locked");
+        WAIT_COMPARE(unitsOf(a1.site.folder), north);
+        WAIT_COMPARE(unitsOf(a2.site.folder), north);
+        WAIT_COMPARE(unitsOf(b1.site.folder), QStringLiteral("2222:Rented"));
+        QCOMPARE(joined(a1.site.folder, "Gate.gsd",
+                        "SELECT fldTimeZone || ' ' || fldStartTime || ' ' || fldStopTime FROM "
+                        "tblTimeZones"),
+                 "3 07:00:00 20:00:00");
+        WAIT_COMPARE(joined(b1.site.folder, "Data.gsd",
+                            "SELECT fldPassCode FROM tblVextraMasterCodes ORDER BY 1"),
+                     "8888,9999");
+        for (FleetStation *station : {&a1, &a2, &b1})
+            station->window = station->site.start();
+
+        const QStringList codes = {"1234", "5678", "4444", "9999", "8888", "0000"};
+        QHash<QString, QString> decided;
+        for (const QString &code : codes)
+            decided[code] = a1.type(code, 1);
+        QCOMPARE(decided["1234"], QStringLiteral("1234 Valid"));
+        QCOMPARE(decided["8888"], QStringLiteral("8888 Invalid")); // south's master code only
+        QCOMPARE(b1.type("8888", 2), QStringLiteral("8888 Valid"));
+        QCOMPARE(b1.type("9999", 1), QStringLiteral("9999 Valid"));
+        WAIT_VERIFY(a1.statusLine().startsWith("fleet: in step"), a1.statusLine());
+        WAIT_COMPARE(centralLog(db, "a1"), localLog(a1.site.folder));
+
+        m_server->stop();
+        for (int i = 0; i < 100; ++i) {
+            FleetStation &station = i % 2 ? a2 : a1;
+            const QString &code = codes[i % codes.size()];
+            QCOMPARE(station.type(code, 1 + i / 2 % 2), decided[code]);
+        }
+        WAIT_VERIFY(a2.statusLine().startsWith("fleet: offline since") &&
+                        a2.statusLine().endsWith(", 50 rows waiting"),
+                    a2.statusLine());
+        m_server->start();
+        for (const auto &[station, name] : {std::pair{&a1, "a1"}, {&a2, "a2"}, {&b1, "b1"}})
+            WAIT_COMPARE(centralLog(db, name), localLog(station->site.folder));
+        QCOMPARE(central(db, "SELECT count(*) FROM gate_log WHERE site = 'north'").toInt(), 106);
+
+        // Rented at the office: the gate opens once the notification has brought it.
+        m_server->exec(db, "UPDATE units SET fldStatus = 'Rented' WHERE fldGateCode = '4444'");
+        WAIT_VERIFY(unitsOf(a2.site.folder).contains("4444:Rented"), unitsOf(a2.site.folder));
+        QCOMPARE(a2.type("4444", 2), QStringLiteral("4444 Valid"));
+        WAIT_VERIFY(a2.statusLine().startsWith("fleet: in step"), a2.statusLine());
+    }
+    void connectionCutMidPush()
+    {
+        const QString db = fleetDatabase();
+        SyncedFolder w1(m_server->url(db), "west", "BatchRows=100\n");
+        SyncProcess &first = w1.sync;
+        SyncProcess second;
+        second.folder = w1.folder.path();
+        addLogRows(w1.folder, 1000);
+        m_server->exec(db, "INSERT INTO sites (site) VALUES ('west');"
+                           "INSERT INTO stations (site, station) VALUES ('west', 'w1')");
+        // The test holds the station's row: gate-sync's first batch is inserted and
+        // then waits, unconfirmed, until the server goes. Two senders of one
+        // station send every row twice.
+        QSqlDatabase holder = hold(db, "SELECT * FROM stations FOR NO KEY UPDATE");
+        first.start();
+        second.start();
+        WAIT_COMPARE(lockWaits(db), 2);
+        m_server->stop("immediate");
+        WAIT_VERIFY(first.status().startsWith("fleet: offline since"), first.status());
+        m_server->start();
+        WAIT_COMPARE(centralLog(db, "w1"), localLog(w1.folder));
+        WAIT_COMPARE(first.status(), second.status());
+        QVERIFY2(first.status().startsWith("fleet: in step"), qPrintable(first.status()));
+        // Rows the other sender had sent were skipped, not an error that drops the link.
+        QVERIFY(!(first.said() + second.said()).contains("duplicate key"));
+        QCOMPARE(central(db, "SELECT rows_waiting FROM stations").toInt(), 0);
+    }
+    void pullInterruptedHalfway()
+    {
+        const QString db = fleetDatabase();
+        SyncedFolder e1(m_server->url(db), "east");
+        m_server->exec(db, "INSERT INTO sites (site) VALUES ('east');"
+                           "INSERT INTO units (site, fldGateCode, fldStatus) "
+                           "SELECT 'east', 1000 + i, 'Rented' FROM generate_series(1, 50) i;"
+                           "INSERT INTO master_codes (site, fldPassCode) VALUES ('east', '9999')");
+        e1.sync.start();
+        WAIT_VERIFY(unitsOf(e1.folder).endsWith("1050:Rented"), unitsOf(e1.folder));
+        const QString before = unitsOf(e1.folder);
+        // Units are read first; the master codes wait behind the test's lock.
+        QSqlDatabase holder = hold(db, "LOCK TABLE master_codes IN ACCESS EXCLUSIVE MODE");
+        m_server->exec(db, "UPDATE units SET fldStatus = 'Vacant' WHERE fldGateCode > '1025'");
+        WAIT_COMPARE(lockWaits(db), 1);
+        m_server->stop("immediate");
+        WAIT_VERIFY(e1.sync.status().startsWith("fleet: offline since"), e1.sync.status());
+        QCOMPARE(unitsOf(e1.folder), before);
+        m_server->start();
+        WAIT_VERIFY(unitsOf(e1.folder).endsWith("1050:Vacant"), unitsOf(e1.folder));
+        QVERIFY(unitsOf(e1.folder).contains("1025:Rented,1026:Vacant"));
+    }
+    void faultsKeepTheLastGoodData_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>(
+            "status"); // the line, or the part after "cannot connect to URL: "
+
+        const QString db = fleetDatabase();
+        m_server->exec(db, QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1")
+                               .arg(PgServer::PasswordUser));
+        const QString newer = fleetDatabase();
+        m_server->exec(newer, newerVersionRow());
+        const QString keeper = m_server->url(db, PgServer::PasswordUser, PgServer::Password);
+        // clang-format off
+        QTest::newRow("not a URL") << "http://x" << "fleet: \"http://x\" is not a fleet URL (postgresql://USER:PASSWORD@HOST:PORT/DATABASE)";
+        QTest::newRow("no such database") << m_server->url("nosuch") << "...database \"nosuch\" does not exist";
+        QTest::newRow("wrong password") << m_server->url(db, PgServer::PasswordUser, "wrong") << "...password authentication failed for user \"keeper\"";
+        // Connected: an empty site would take the station's units away, which is refused.
+        QTest::newRow("right password") << keeper << "fleet: pull not written: refused, nothing written: tblUnitInfo would lose 1 of its 1 codes";
+        QTest::newRow("no schema") << m_server->createDatabase("empty") << "fleet: the fleet database has no fleet schema: run gatectl fleet init URL";
+        QTest::newRow("newer schema") << m_server->url(newer) << "fleet: " + newerSchema();
+        // clang-format on
+    }
+    void faultsKeepTheLastGoodData()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, status);
+        SyncedFolder n1(url, "north");
+        n1.folder.exec("Data.gsd", "INSERT INTO tblUnitInfo (fldGateCode, fldStatus) VALUES "
+                                   "('1234', 'Rented')");
+        n1.sync.start();
+        const QString cannot = "fleet: cannot connect to " + FleetConnection::shown(url) + ": ";
+        if (status.startsWith("..."))
+            WAIT_VERIFY(n1.sync.status().startsWith(cannot) &&
+                            n1.sync.status().contains(status.mid(3)),
+                        n1.sync.status());
+        else
+            WAIT_VERIFY(n1.sync.status().startsWith(status), n1.sync.status());
+        QCOMPARE(unitsOf(n1.folder), QStringLiteral("1234:Rented"));
+    }
+    void killedAtRandomPoints()
+    {
+        const QString db = fleetDatabase();
+        SyncedFolder k1(m_server->url(db), "kill", "BatchRows=200\nAllowShrink=true\n");
+        m_server->exec(db,
+                       "INSERT INTO sites (site) VALUES ('kill');"
+                       "INSERT INTO units (site, fldGateCode, fldStatus, fldCustLastName) "
+                       "SELECT 'kill', 10000 + i, 'Rented', 'v0' FROM generate_series(1, 3000) i");
+        k1.sync.start();
+        WAIT_VERIFY(unitsOf(k1.folder).endsWith("13000:Rented"), QString());
+        k1.sync.kill();
+        for (int round = 1; round <= 20; ++round) {
+            addLogRows(k1.folder, 500);
+            k1.sync.start();
+            // Every unit rewritten, or every other one gone: a pull of some size.
+            const QString version =
+                QStringLiteral("UPDATE units SET fldCustLastName = 'v%1'").arg(round);
+            m_server->exec(db, round % 3
+                                   ? version
+                                   : QStringLiteral("DELETE FROM units WHERE id % 2 = %1; "
+                                                    "INSERT INTO units (site, fldGateCode, "
+                                                    "fldStatus) SELECT 'kill', 20000 + i, "
+                                                    "'Rented' FROM generate_series(1, 1500) i;")
+                                             .arg(round % 2) +
+                                         version);
+            // The random point: not a wait for an event.
+            QTest::qWait(QRandomGenerator::global()->bounded(50, 400));
+            k1.sync.kill();
+            QCOMPARE(k1.folder.value("Data.gsd", "PRAGMA integrity_check"), QVariant("ok"));
+            QCOMPARE(k1.folder.value("Data.gsd",
+                                     "SELECT count(DISTINCT fldCustLastName) FROM tblUnitInfo"),
+                     QVariant(1));
+        }
+        k1.sync.start();
+        WAIT_COMPARE(centralLog(db, "k1"), localLog(k1.folder));
+        const QString latest = central(db, "SELECT string_agg(fldGateCode || ':' || fldStatus, ',' "
+                                           "ORDER BY fldGateCode, id) FROM units")
+                                   .toString();
+        WAIT_COMPARE(unitsOf(k1.folder), latest);
+    }
+    void importKeepsSourceOrderAndEachSiteApart()
+    {
+        m_office = m_server->connect("office", "office"); // after the outages of the tests before
+        const auto import = [&](const QString &site, const SourceTables &tables,
+                                CustomerSync::Options options = {}) {
+            return SiteImport::run(m_office, site, tables, options, QDate(2026, 12, 7)).outcome;
+        };
+        const auto codes = [&](const char *site) {
+            return officeColumn(
+                QStringLiteral("SELECT fldGateCode FROM units WHERE site = '%1' ORDER BY id")
+                    .arg(site));
+        };
+        const SourceTables first =
+            source({unit("2222", "Zoë"), unit("1111", "Knuth, \"Don\""), unit("1111", "Second")},
+                   {master("7", "9999")});
+        QCOMPARE(import("north", first), Outcome::Changed);
+        QCOMPARE(import("south", source({unit("3333", "South")}, {})), Outcome::Changed);
+        QCOMPARE(officeColumn("SELECT fldCustLastName FROM units WHERE site = 'north' ORDER BY id"),
+                 QStringList({"Zoë", "Knuth, \"Don\"", "Second"}));
+
+        // Unchanged data writes nothing, so no station is woken to pull it.
+        const QString changes = "SELECT change_count FROM sites WHERE site = 'north'";
+        const QVariant count = m_server->value("office", changes);
+        QCOMPARE(import("north", first), Outcome::NoChange);
+        QCOMPARE(m_server->value("office", changes), count);
+
+        // A bad row refuses the whole source; skipped, the good rows replace the site's.
+        const SourceTables bad = source({unit("2222", "Zoë"), unit("4444", "Bad", "Maybe"),
+                                         unit("1111", "Knuth"), unit("5555", "New")},
+                                        {master("7", "9999")});
+        QCOMPARE(import("north", bad), Outcome::Refused);
+        QCOMPARE(codes("north").size(), 3);
+        QCOMPARE(import("north", bad, {false, true, false}), Outcome::Changed);
+        QCOMPARE(codes("north"), QStringList({"2222", "1111", "5555"}));
+
+        // A truncated export: more than half of the codes would go.
+        const SourceTables shrunk = source({unit("2222", "Zoë")}, {master("7", "9999")});
+        QCOMPARE(import("north", shrunk), Outcome::Refused);
+        QCOMPARE(import("north", shrunk, {true, false, true}), Outcome::Changed); // dry run
+        QCOMPARE(codes("north").size(), 3);
+        QCOMPARE(import("north", shrunk, {false, false, true}), Outcome::Changed);
+        QCOMPARE(codes("south"), QStringList("3333"));
+
+        // Master codes of every site: no site of their own, and no units with them.
+        QCOMPARE(import("", source({}, {master("1", "8888")})), Outcome::Changed);
+        QCOMPARE(officeColumn("SELECT fldPassCode FROM master_codes WHERE site IS NULL"),
+                 QStringList("8888"));
+        QCOMPARE(import("", source({unit("6666", "X")}, {})), Outcome::Refused);
+    }
+    void logQueryFiltersAndRoundTripsThroughCsv()
+    {
+        m_server->exec("office",
+                       "INSERT INTO sites (site) VALUES ('east'), ('west') ON CONFLICT DO NOTHING;"
+                       "INSERT INTO stations (site, station, rows_waiting) VALUES "
+                       "('east', 'gate1', 4), ('west', 'gate1', 0);"
+                       "INSERT INTO gate_log (site, station, local_id, fldDateTime, fldCode, "
+                       "fldReult, fldCustomer, fldUnitNumber, fldCustID, fldZone) VALUES "
+                       "('east', 'gate1', 1, '2026-12-01 08:00:00', '1111', 'Valid', "
+                       "'Knuth, \"Don\"', 'A1', 1006, 'In'),"
+                       "('west', 'gate1', 1, '2026-12-01 07:00:00', '2222', 'Invalid', "
+                       "'Zoë', 'B2', 1007, 'Out'),"
+                       "('east', 'gate1', 2, '2026-12-02 23:59:59', '', 'Manual Open', '', '', "
+                       "NULL, 'Office'),"
+                       "('east', 'gate1', 3, '2026-12-03 00:00:00', '1111', 'Valid', 'K', 'A1', "
+                       "1006, 'In')");
+        const QStringList days{"--from", "2026-12-01", "--to", "2026-12-02"};
+        // Each row's site, time and customer; the header's width first.
+        const auto csvRows = [&](const QStringList &options) {
+            const Run run = gatectlFleet(QStringList{"log", m_officeUrl, "--csv"} + days + options);
+            QList<CsvRow> rows;
+            QString error;
+            if (run.exitCode != 0 || !parseCsv(run.out.toUtf8(), rows, &error))
+                qWarning() << run.err << error;
+            QStringList firsts{QString::number(rows.value(0).size())};
+            for (const CsvRow &row : rows.mid(1))
+                firsts << row.value(0).text + " " + row.value(2).text + " " + row.value(7).text;
+            return firsts;
+        };
+        QCOMPARE(csvRows({}), QStringList({"9", "west 2026-12-01 07:00:00 Zoë",
+                                           "east 2026-12-01 08:00:00 Knuth, \"Don\"",
+                                           "east 2026-12-02 23:59:59 "}));
+        QCOMPARE(csvRows({"--site", "east", "--result", "Manual Open"}),
+                 QStringList({"9", "east 2026-12-02 23:59:59 "}));
+        QCOMPARE(csvRows({"--result", "Allowed Access"}),
+                 QStringList({"9", "east 2026-12-01 08:00:00 Knuth, \"Don\""}));
+        QCOMPARE(csvRows({"--customer", "1007"}),
+                 QStringList({"9", "west 2026-12-01 07:00:00 Zoë"}));
+        QCOMPARE(csvRows({"--station", "gate2"}), QStringList("9"));
+
+        const Run text = gatectlFleet(QStringList{"log", m_officeUrl} + days);
+        QCOMPARE(text.out.count('\n'), 4);
+        QVERIFY(text.out.startsWith("Site       Station    "));
+    }
+    void sitesAndFaultsAreSaid()
+    {
+        const Run sites = gatectlFleet({"sites", m_officeUrl});
+        QCOMPARE(sites.exitCode, 0);
+        QVERIFY2(sites.out.contains("east: 0 units, 0 master codes, 0 time zones\n"
+                                    "  gate1: last contact never, 4 rows waiting, data not yet "
+                                    "pulled\n"),
+                 qPrintable(sites.out));
+        QVERIFY(sites.out.contains("north: 1 units, 1 master codes"));
+
+        const Run noSchema = gatectlFleet({"sites", m_server->createDatabase("noschema")});
+        QCOMPARE(noSchema.exitCode, 1);
+        QVERIFY2(noSchema.err.contains("no fleet schema"), qPrintable(noSchema.err));
+        QCOMPARE(gatectlFleet({"log", m_officeUrl, "--from", "2026-12-01"}).exitCode, 2);
+        QCOMPARE(gatectlFleet({"import", m_officeUrl, "north"}).exitCode, 2);
+    }
 };
-
-void FleetTest::initTestCase()
-{
-    m_server = std::make_unique<PgServer>();
-}
-
-void FleetTest::cleanupTestCase()
-{
-    m_server.reset();
-}
 
 QString FleetTest::fleetDatabase()
 {
@@ -210,311 +602,29 @@ QString FleetTest::fleetDatabase()
 }
 
 // The central rows of a station in local id order, as localLog() writes them,
-// after checking they arrived in that order.
+// unless some arrived after a later one.
 QString FleetTest::centralLog(const QString &database, const QString &station) const
 {
-    const QString where = QStringLiteral("station = '%1'").arg(station);
-    const int outOfOrder =
-        central(database,
-                QStringLiteral("SELECT count(*) FROM gate_log a JOIN gate_log b USING (site, "
-                               "station) WHERE a.%1 AND a.local_id < b.local_id AND "
-                               "a.received_at > b.received_at")
-                    .arg(where))
-            .toInt();
-    if (outOfOrder > 0)
-        return QStringLiteral("%1 rows arrived after a later one").arg(outOfOrder);
-    return central(database, QStringLiteral("SELECT coalesce(string_agg(local_id || '/' || "
-                                            "fldCode || '/' || fldReult, ',' ORDER BY local_id), "
-                                            "'') FROM gate_log WHERE %1")
-                                 .arg(where))
+    return central(database,
+                   QStringLiteral(
+                       "SELECT CASE WHEN EXISTS (SELECT 1 FROM gate_log a JOIN gate_log b USING "
+                       "(site, station) WHERE a.station = '%1' AND a.local_id < b.local_id AND "
+                       "a.received_at > b.received_at) THEN 'rows arrived out of order' ELSE "
+                       "coalesce(string_agg(local_id || '/' || fldCode || '/' || fldReult, ',' "
+                       "ORDER BY local_id), '') END FROM gate_log WHERE station = '%1'")
+                       .arg(station))
         .toString();
 }
 
-void FleetTest::schemaVersions_data()
+QStringList FleetTest::officeColumn(const QString &sql)
 {
-    QTest::addColumn<bool>("init");
-    QTest::addColumn<QString>("then");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("says");
-    QTest::addColumn<QString>("unusable");
-
-    const QString newer =
-        QStringLiteral("the fleet database has schema version %1, newer than this "
-                       "program knows (%2): update the gate programs")
-            .arg(FleetSchema::knownVersion() + 1)
-            .arg(FleetSchema::knownVersion());
-    QTest::newRow("empty database: made")
-        << false << QString() << 0 << "applied 001_fleet.sql" << QString();
-    QTest::newRow("up to date: nothing applied")
-        << true << QString() << 0
-        << QStringLiteral("fleet schema version %1 at").arg(FleetSchema::knownVersion())
-        << QString();
-    QTest::newRow("newer: refused, untouched")
-        << true
-        << QStringLiteral("INSERT INTO fleet_schema_version (version) VALUES (%1)")
-               .arg(FleetSchema::knownVersion() + 1)
-        << 1 << newer << newer;
-    QTest::newRow("a migration that fails: rolled back whole")
-        << false << QStringLiteral("CREATE TABLE sites (x int)") << 1
-        << "fleet init: 001_fleet.sql: "
-        << "the fleet database has no fleet schema: run gatectl fleet init URL";
-}
-
-void FleetTest::schemaVersions()
-{
-    QFETCH(bool, init);
-    QFETCH(QString, then);
-    QFETCH(int, exitCode);
-    QFETCH(QString, says);
-    QFETCH(QString, unusable);
-
-    const QString name = QStringLiteral("versions%1").arg(++m_databases);
-    const QString url = m_server->createDatabase(name);
-    if (init)
-        QCOMPARE(gatectl({QStringLiteral("fleet"), QStringLiteral("init"), url}).exitCode, 0);
-    if (!then.isEmpty())
-        m_server->exec(name, then);
-    const Run run = gatectl({QStringLiteral("fleet"), QStringLiteral("init"), url});
-    QCOMPARE(run.exitCode, exitCode);
-    QVERIFY2((run.out + run.err).contains(says), qPrintable(run.out + run.err));
-    QCOMPARE(run.out.contains(QLatin1String("applied")), !init && exitCode == 0);
-    QCOMPARE(FleetSchema::whyUnusable(m_server->connect(name, QStringLiteral("check"))), unusable);
-}
-
-void FleetTest::threeStationsTwoSitesThroughAnOutage()
-{
-    const QString db = fleetDatabase();
-    const QString url = m_server->url(db);
-    m_server->exec(db, "INSERT INTO sites (site) VALUES ('north'), ('south');"
-                       "INSERT INTO units (site, fldGateCode, fldStatus) VALUES "
-                       "('north', '1234', 'Rented'), ('north', '5678', 'Locked'), "
-                       "('north', '4444', 'Vacant'), ('south', '2222', 'Rented');"
-                       "INSERT INTO master_codes (site, fldPassCode) VALUES (NULL, '9999'), "
-                       "('south', '8888');"
-                       "INSERT INTO time_zones (site, fldTimeZone, fldStartTime, fldStopTime) "
-                       "VALUES ('north', 3, '07:00:00', '20:00:00')");
-    FleetStation a1(url, "north", "a1"), a2(url, "north", "a2"), b1(url, "south", "b1");
-    for (FleetStation *station : {&a1, &a2, &b1})
-        station->sync.start();
-    const QString north = QStringLiteral("1234:Rented,4444:Vacant,5678:Locked");
-    QTRY_COMPARE_WITH_TIMEOUT(unitsOf(a1.site.folder), north, Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(unitsOf(a2.site.folder), north, Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(unitsOf(b1.site.folder), QStringLiteral("2222:Rented"), Patience);
-    QCOMPARE(a1.site.folder.value("Gate.gsd",
-                                  "SELECT group_concat(fldTimeZone || ' ' || "
-                                  "fldStartTime || ' ' || fldStopTime) FROM tblTimeZones"),
-             QVariant("3 07:00:00 20:00:00"));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        b1.site.folder.value("Data.gsd",
-                             "SELECT group_concat(fldPassCode) FROM "
-                             "(SELECT fldPassCode FROM tblVextraMasterCodes ORDER BY 1)"),
-        QVariant("8888,9999"), Patience);
-    for (FleetStation *station : {&a1, &a2, &b1})
-        station->window = station->site.start();
-
-    const QStringList codes = {"1234", "5678", "4444", "9999", "8888", "0000"};
-    QHash<QString, QString> decided;
-    for (const QString &code : codes)
-        decided[code] = a1.type(code, 1);
-    QCOMPARE(decided["1234"], QStringLiteral("1234 Valid"));
-    QCOMPARE(decided["8888"], QStringLiteral("8888 Invalid")); // south's master code only
-    QCOMPARE(b1.type("8888", 2), QStringLiteral("8888 Valid"));
-    QCOMPARE(b1.type("9999", 1), QStringLiteral("9999 Valid"));
-    QTRY_VERIFY_WITH_TIMEOUT(a1.statusLine().startsWith("fleet: in step"), Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(centralLog(db, "a1"), localLog(a1.site.folder), Patience);
-
-    m_server->stop();
-    for (int i = 0; i < 100; ++i) {
-        FleetStation &station = i % 2 ? a2 : a1;
-        const QString &code = codes[i % codes.size()];
-        QCOMPARE(station.type(code, 1 + i / 2 % 2), decided[code]);
-    }
-    QTRY_VERIFY2_WITH_TIMEOUT(a2.statusLine().startsWith("fleet: offline since") &&
-                                  a2.statusLine().endsWith(", 50 rows waiting"),
-                              qPrintable(a2.statusLine()), Patience);
-    m_server->start();
-    for (const auto &[station, name] : {std::pair{&a1, "a1"}, {&a2, "a2"}, {&b1, "b1"}})
-        QTRY_COMPARE_WITH_TIMEOUT(centralLog(db, name), localLog(station->site.folder), Patience);
-    QCOMPARE(central(db, "SELECT count(*) FROM gate_log WHERE site = 'north'").toInt(), 106);
-
-    // Rented at the office: the gate opens once the notification has brought it.
-    m_server->exec(db, "UPDATE units SET fldStatus = 'Rented' WHERE fldGateCode = '4444'");
-    QTRY_VERIFY_WITH_TIMEOUT(unitsOf(a2.site.folder).contains("4444:Rented"), Patience);
-    QCOMPARE(a2.type("4444", 2), QStringLiteral("4444 Valid"));
-    QTRY_VERIFY_WITH_TIMEOUT(a2.statusLine().startsWith("fleet: in step"), Patience);
-}
-
-void FleetTest::connectionCutMidPush()
-{
-    const QString db = fleetDatabase();
-    StartFolder folder;
-    folder.makeStandard();
-    writeFleetIni(folder, m_server->url(db), "west", "w1", "BatchRows=100\n");
-    addLogRows(folder, 1000);
-    m_server->exec(db, "INSERT INTO sites (site) VALUES ('west');"
-                       "INSERT INTO stations (site, station) VALUES ('west', 'w1')");
-    // The test holds the station's row: gate-sync's first batch is inserted and
-    // then waits, unconfirmed, until the server goes. Two senders of one
-    // station send every row twice.
-    QSqlDatabase holder = m_server->connect(db, QStringLiteral("holder"));
-    QVERIFY(holder.transaction());
-    QVERIFY(QSqlQuery(holder).exec("SELECT * FROM stations FOR NO KEY UPDATE"));
-    SyncProcess first(folder.path()), second(folder.path());
-    first.start();
-    second.start();
-    QTRY_COMPARE_WITH_TIMEOUT(
-        central(db, "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'").toInt(),
-        2, Patience);
-    m_server->stop("immediate");
-    QTRY_VERIFY_WITH_TIMEOUT(first.status().startsWith("fleet: offline since"), Patience);
-    m_server->start();
-    QTRY_COMPARE_WITH_TIMEOUT(centralLog(db, "w1"), localLog(folder), Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(first.status(), second.status(), Patience);
-    QVERIFY2(first.status().startsWith("fleet: in step"), qPrintable(first.status()));
-    // Rows the other sender had sent were skipped, not an error that drops the link.
-    QVERIFY(!(first.said() + second.said()).contains("duplicate key"));
-    QCOMPARE(central(db, "SELECT rows_waiting FROM stations").toInt(), 0);
-}
-
-void FleetTest::pullInterruptedHalfway()
-{
-    const QString db = fleetDatabase();
-    StartFolder folder;
-    folder.makeStandard();
-    writeFleetIni(folder, m_server->url(db), "east", "e1");
-    m_server->exec(db, "INSERT INTO sites (site) VALUES ('east');"
-                       "INSERT INTO units (site, fldGateCode, fldStatus) "
-                       "SELECT 'east', 1000 + i, 'Rented' FROM generate_series(1, 50) i;"
-                       "INSERT INTO master_codes (site, fldPassCode) VALUES ('east', '9999')");
-    SyncProcess sync(folder.path());
-    sync.start();
-    QTRY_VERIFY_WITH_TIMEOUT(unitsOf(folder).endsWith("1050:Rented"), Patience);
-    const QString before = unitsOf(folder);
-    // Units are read first; the master codes wait behind the test's lock.
-    QSqlDatabase holder = m_server->connect(db, QStringLiteral("holder"));
-    QVERIFY(holder.transaction());
-    QVERIFY(QSqlQuery(holder).exec("LOCK TABLE master_codes IN ACCESS EXCLUSIVE MODE"));
-    m_server->exec(db, "UPDATE units SET fldStatus = 'Vacant' WHERE fldGateCode > '1025'");
-    QTRY_COMPARE_WITH_TIMEOUT(
-        central(db, "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'").toInt(),
-        1, Patience);
-    m_server->stop("immediate");
-    QTRY_VERIFY_WITH_TIMEOUT(sync.status().startsWith("fleet: offline since"), Patience);
-    QCOMPARE(unitsOf(folder), before);
-    m_server->start();
-    QTRY_VERIFY_WITH_TIMEOUT(unitsOf(folder).endsWith("1050:Vacant"), Patience);
-    QVERIFY(unitsOf(folder).contains("1025:Rented,1026:Vacant"));
-}
-
-void FleetTest::faultsKeepTheLastGoodData_data()
-{
-    QTest::addColumn<QString>("setup");
-    QTest::addColumn<QString>("status"); // the line, or the part after "..."
-
-    QTest::newRow("not a URL") << "http://x"
-                               << "fleet: \"http://x\" is not a fleet URL "
-                                  "(postgresql://USER:PASSWORD@HOST:PORT/DATABASE)";
-    QTest::newRow("no such database") << "nosuch"
-                                      << "...database \"nosuch\" does not exist";
-    QTest::newRow("wrong password") << "password wrong"
-                                    << "...password authentication failed for user \"keeper\"";
-    // Connected: an empty site would take the station's units away, which is refused.
-    QTest::newRow("right password")
-        << "password right"
-        << "fleet: pull not written: refused, nothing written: tblUnitInfo would lose 1 of its 1 "
-           "codes";
-    QTest::newRow("no schema") << "empty"
-                               << "fleet: the fleet database has no fleet schema: run gatectl "
-                                  "fleet init URL";
-    QTest::newRow("newer schema")
-        << "newer"
-        << QStringLiteral("fleet: the fleet database has schema version %1, newer than this "
-                          "program knows (%2): update the gate programs")
-               .arg(FleetSchema::knownVersion() + 1)
-               .arg(FleetSchema::knownVersion());
-}
-
-void FleetTest::faultsKeepTheLastGoodData()
-{
-    QFETCH(QString, setup);
-    QFETCH(QString, status);
-
-    QString url;
-    if (setup.startsWith("http") || setup == "nosuch") {
-        url = setup.startsWith("http") ? setup : m_server->url(setup);
-    } else if (setup == "empty") {
-        url = m_server->createDatabase(QStringLiteral("empty%1").arg(++m_databases));
-    } else {
-        const QString db = fleetDatabase();
-        url = m_server->url(db, PgServer::PasswordUser,
-                            setup.endsWith("right") ? PgServer::Password : "wrong");
-        m_server->exec(db, QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1")
-                               .arg(PgServer::PasswordUser));
-        if (setup == "newer") {
-            url = m_server->url(db);
-            m_server->exec(db,
-                           QStringLiteral("INSERT INTO fleet_schema_version (version) VALUES (%1)")
-                               .arg(FleetSchema::knownVersion() + 1));
-        }
-    }
-    StartFolder folder;
-    folder.makeStandard();
-    folder.exec("Data.gsd", "INSERT INTO tblUnitInfo (fldGateCode, fldStatus) VALUES ('1234', "
-                            "'Rented')");
-    writeFleetIni(folder, url, "north", "n1");
-    SyncProcess sync(folder.path());
-    sync.start();
-    if (status.startsWith("..."))
-        QTRY_VERIFY2_WITH_TIMEOUT(sync.status().startsWith("fleet: cannot connect to " +
-                                                           FleetConnection::shown(url) + ": ") &&
-                                      sync.status().contains(status.mid(3)),
-                                  qPrintable(sync.status()), Patience);
-    else
-        QTRY_VERIFY2_WITH_TIMEOUT(sync.status().startsWith(status), qPrintable(sync.status()),
-                                  Patience);
-    QCOMPARE(unitsOf(folder), QStringLiteral("1234:Rented"));
-}
-
-void FleetTest::killedAtRandomPoints()
-{
-    const QString db = fleetDatabase();
-    StartFolder folder;
-    folder.makeStandard();
-    writeFleetIni(folder, m_server->url(db), "kill", "k1", "BatchRows=200\nAllowShrink=true\n");
-    m_server->exec(db, "INSERT INTO sites (site) VALUES ('kill');"
-                       "INSERT INTO units (site, fldGateCode, fldStatus, fldCustLastName) "
-                       "SELECT 'kill', 10000 + i, 'Rented', 'v0' FROM generate_series(1, 3000) i");
-    SyncProcess sync(folder.path());
-    sync.start();
-    QTRY_VERIFY_WITH_TIMEOUT(unitsOf(folder).endsWith("13000:Rented"), Patience);
-    sync.kill();
-    auto *random = QRandomGenerator::global();
-    for (int round = 1; round <= 20; ++round) {
-        addLogRows(folder, 500);
-        sync.start();
-        // Every unit rewritten, or every other one gone: a pull of some size.
-        const QString version =
-            QStringLiteral("UPDATE units SET fldCustLastName = 'v%1'").arg(round);
-        m_server->exec(db, round % 3 ? version
-                                     : QStringLiteral("DELETE FROM units WHERE id % 2 = %1; "
-                                                      "INSERT INTO units (site, fldGateCode, "
-                                                      "fldStatus) SELECT 'kill', 20000 + i, "
-                                                      "'Rented' FROM generate_series(1, 1500) i;")
-                                               .arg(round % 2) +
-                                           version);
-        QTest::qWait(random->bounded(50, 400)); // the random point: not a wait for an event
-        sync.kill();
-        QCOMPARE(folder.value("Data.gsd", "PRAGMA integrity_check"), QVariant("ok"));
-        QCOMPARE(
-            folder.value("Data.gsd", "SELECT count(DISTINCT fldCustLastName) FROM tblUnitInfo"),
-            QVariant(1));
-    }
-    sync.start();
-    QTRY_COMPARE_WITH_TIMEOUT(centralLog(db, "k1"), localLog(folder), Patience);
-    const QString latest = central(db, "SELECT string_agg(fldGateCode || ':' || fldStatus, ',' "
-                                       "ORDER BY fldGateCode, id) FROM units")
-                               .toString();
-    QTRY_COMPARE_WITH_TIMEOUT(unitsOf(folder), latest, Patience);
+    QSqlQuery query(m_office);
+    if (!query.exec(sql))
+        qWarning() << query.lastError().text();
+    QStringList values;
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
 }
 
 QTEST_MAIN(FleetTest)
