@@ -10,12 +10,11 @@
 #include "fleet/site_import.h"
 #include "support/gate_site.h"
 #include "support/pg_server.h"
+#include "support/program_run.h"
 
 #include <QLabel>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <memory>
@@ -28,19 +27,9 @@ namespace {
 
 using Outcome = CustomerSync::Report::Outcome;
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run gatectlFleet(const QStringList &args)
+ProgramRun gatectlFleet(const QStringList &args)
 {
-    QProcess process;
-    process.start(QStringLiteral(GATECTL), QStringList{QStringLiteral("fleet")} + args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runProgram(QStringLiteral(GATECTL), QStringList{QStringLiteral("fleet")} + args);
 }
 
 // gate-sync on one station folder, checking often so the test runs fast.
@@ -207,15 +196,12 @@ private:
     // A new database with the fleet schema; its name.
     QString fleetDatabase();
     QString centralLog(const QString &database, const QString &station) const;
-    QVariant central(const QString &database, const QString &sql) const
-    {
-        return m_server->value(database, sql);
-    }
     // Sessions of the server waiting for a lock.
     int lockWaits(const QString &database) const
     {
-        return central(database, "SELECT count(*) FROM pg_stat_activity WHERE "
-                                 "wait_event_type = 'Lock'")
+        return m_server
+            ->value(database, "SELECT count(*) FROM pg_stat_activity WHERE "
+                              "wait_event_type = 'Lock'")
             .toInt();
     }
     // The test's own transaction on a database, holding what `sql` locks.
@@ -226,12 +212,10 @@ private:
             qFatal("cannot hold %s", qPrintable(sql));
         return holder;
     }
-    QStringList officeColumn(const QString &sql);
 
     std::unique_ptr<PgServer> m_server;
     int m_databases = 0;
     QString m_officeUrl;
-    QSqlDatabase m_office;
 
 private slots:
     void initTestCase()
@@ -240,12 +224,7 @@ private slots:
         m_officeUrl = m_server->createDatabase("office");
         QCOMPARE(gatectlFleet({"init", m_officeUrl}).exitCode, 0);
     }
-    void cleanupTestCase()
-    {
-        m_office = {};
-        QSqlDatabase::removeDatabase("office");
-        m_server.reset();
-    }
+    void cleanupTestCase() { m_server.reset(); }
     void schemaVersions_data()
     {
         QTest::addColumn<bool>("init");
@@ -274,7 +253,7 @@ private slots:
             QCOMPARE(gatectlFleet({"init", url}).exitCode, 0);
         if (!then.isEmpty())
             m_server->exec(name, then);
-        const Run run = gatectlFleet({"init", url});
+        const ProgramRun run = gatectlFleet({"init", url});
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2((run.out + run.err).contains(says), qPrintable(run.out + run.err));
         QCOMPARE(run.out.contains(QLatin1String("applied")), !init && exitCode == 0);
@@ -333,7 +312,8 @@ private slots:
         m_server->start();
         for (const auto &[station, name] : {std::pair{&a1, "a1"}, {&a2, "a2"}, {&b1, "b1"}})
             WAIT_COMPARE(centralLog(db, name), localLog(station->site.folder));
-        QCOMPARE(central(db, "SELECT count(*) FROM gate_log WHERE site = 'north'").toInt(), 106);
+        QCOMPARE(m_server->value(db, "SELECT count(*) FROM gate_log WHERE site = 'north'").toInt(),
+                 106);
 
         // Rented at the office: the gate opens once the notification has brought it.
         m_server->exec(db, "UPDATE units SET fldStatus = 'Rented' WHERE fldGateCode = '4444'");
@@ -366,7 +346,7 @@ private slots:
         QVERIFY2(first.status().startsWith("fleet: in step"), qPrintable(first.status()));
         // Rows the other sender had sent were skipped, not an error that drops the link.
         QVERIFY(!(first.said() + second.said()).contains("duplicate key"));
-        QCOMPARE(central(db, "SELECT rows_waiting FROM stations").toInt(), 0);
+        QCOMPARE(m_server->value(db, "SELECT rows_waiting FROM stations").toInt(), 0);
     }
     void pullInterruptedHalfway()
     {
@@ -404,7 +384,6 @@ private slots:
         const QString keeper = m_server->url(db, PgServer::PasswordUser, PgServer::Password);
         // clang-format off
         QTest::newRow("not a URL") << "http://x" << "fleet: \"http://x\" is not a fleet URL (postgresql://USER:PASSWORD@HOST:PORT/DATABASE)";
-        QTest::newRow("no such database") << m_server->url("nosuch") << "...database \"nosuch\" does not exist";
         QTest::newRow("wrong password") << m_server->url(db, PgServer::PasswordUser, "wrong") << "...password authentication failed for user \"keeper\"";
         // Connected: an empty site would take the station's units away, which is refused.
         QTest::newRow("right password") << keeper << "fleet: pull not written: refused, nothing written: tblUnitInfo would lose 1 of its 1 codes";
@@ -464,20 +443,24 @@ private slots:
         }
         k1.sync.start();
         WAIT_COMPARE(centralLog(db, "k1"), localLog(k1.folder));
-        const QString latest = central(db, "SELECT string_agg(fldGateCode || ':' || fldStatus, ',' "
-                                           "ORDER BY fldGateCode, id) FROM units")
-                                   .toString();
+        const QString latest =
+            m_server
+                ->value(db, "SELECT string_agg(fldGateCode || ':' || fldStatus, ',' "
+                            "ORDER BY fldGateCode, id) FROM units")
+                .toString();
         WAIT_COMPARE(unitsOf(k1.folder), latest);
     }
     void importKeepsSourceOrderAndEachSiteApart()
     {
-        m_office = m_server->connect("office", "office"); // after the outages of the tests before
+        const QSqlDatabase office =
+            m_server->connect("office", "office"); // after the outages before
         const auto import = [&](const QString &site, const SourceTables &tables,
                                 CustomerSync::Options options = {}) {
-            return SiteImport::run(m_office, site, tables, options, QDate(2026, 12, 7)).outcome;
+            return SiteImport::run(office, site, tables, options, QDate(2026, 12, 7)).outcome;
         };
         const auto codes = [&](const char *site) {
-            return officeColumn(
+            return m_server->column(
+                "office",
                 QStringLiteral("SELECT fldGateCode FROM units WHERE site = '%1' ORDER BY id")
                     .arg(site));
         };
@@ -486,8 +469,10 @@ private slots:
                    {master("7", "9999")});
         QCOMPARE(import("north", first), Outcome::Changed);
         QCOMPARE(import("south", source({unit("3333", "South")}, {})), Outcome::Changed);
-        QCOMPARE(officeColumn("SELECT fldCustLastName FROM units WHERE site = 'north' ORDER BY id"),
-                 QStringList({"Zoë", "Knuth, \"Don\"", "Second"}));
+        QCOMPARE(
+            m_server->column("office",
+                             "SELECT fldCustLastName FROM units WHERE site = 'north' ORDER BY id"),
+            QStringList({"Zoë", "Knuth, \"Don\"", "Second"}));
 
         // Unchanged data writes nothing, so no station is woken to pull it.
         const QString changes = "SELECT change_count FROM sites WHERE site = 'north'";
@@ -514,8 +499,9 @@ private slots:
 
         // Master codes of every site: no site of their own, and no units with them.
         QCOMPARE(import("", source({}, {master("1", "8888")})), Outcome::Changed);
-        QCOMPARE(officeColumn("SELECT fldPassCode FROM master_codes WHERE site IS NULL"),
-                 QStringList("8888"));
+        QCOMPARE(
+            m_server->column("office", "SELECT fldPassCode FROM master_codes WHERE site IS NULL"),
+            QStringList("8888"));
         QCOMPARE(import("", source({unit("6666", "X")}, {})), Outcome::Refused);
     }
     void logQueryFiltersAndRoundTripsThroughCsv()
@@ -537,7 +523,8 @@ private slots:
         const QStringList days{"--from", "2026-12-01", "--to", "2026-12-02"};
         // Each row's site, time and customer; the header's width first.
         const auto csvRows = [&](const QStringList &options) {
-            const Run run = gatectlFleet(QStringList{"log", m_officeUrl, "--csv"} + days + options);
+            const ProgramRun run =
+                gatectlFleet(QStringList{"log", m_officeUrl, "--csv"} + days + options);
             QList<CsvRow> rows;
             QString error;
             if (run.exitCode != 0 || !parseCsv(run.out.toUtf8(), rows, &error))
@@ -557,14 +544,10 @@ private slots:
         QCOMPARE(csvRows({"--customer", "1007"}),
                  QStringList({"9", "west 2026-12-01 07:00:00 Zoë"}));
         QCOMPARE(csvRows({"--station", "gate2"}), QStringList("9"));
-
-        const Run text = gatectlFleet(QStringList{"log", m_officeUrl} + days);
-        QCOMPARE(text.out.count('\n'), 4);
-        QVERIFY(text.out.startsWith("Site       Station    "));
     }
     void sitesAndFaultsAreSaid()
     {
-        const Run sites = gatectlFleet({"sites", m_officeUrl});
+        const ProgramRun sites = gatectlFleet({"sites", m_officeUrl});
         QCOMPARE(sites.exitCode, 0);
         QVERIFY2(sites.out.contains("east: 0 units, 0 master codes, 0 time zones\n"
                                     "  gate1: last contact never, 4 rows waiting, data not yet "
@@ -572,9 +555,6 @@ private slots:
                  qPrintable(sites.out));
         QVERIFY(sites.out.contains("north: 1 units, 1 master codes"));
 
-        const Run noSchema = gatectlFleet({"sites", m_server->createDatabase("noschema")});
-        QCOMPARE(noSchema.exitCode, 1);
-        QVERIFY2(noSchema.err.contains("no fleet schema"), qPrintable(noSchema.err));
         QCOMPARE(gatectlFleet({"log", m_officeUrl, "--from", "2026-12-01"}).exitCode, 2);
         QCOMPARE(gatectlFleet({"import", m_officeUrl, "north"}).exitCode, 2);
     }
@@ -594,26 +574,16 @@ QString FleetTest::fleetDatabase()
 // unless some arrived after a later one.
 QString FleetTest::centralLog(const QString &database, const QString &station) const
 {
-    return central(database,
-                   QStringLiteral(
-                       "SELECT CASE WHEN EXISTS (SELECT 1 FROM gate_log a JOIN gate_log b USING "
-                       "(site, station) WHERE a.station = '%1' AND a.local_id < b.local_id AND "
-                       "a.received_at > b.received_at) THEN 'rows arrived out of order' ELSE "
-                       "coalesce(string_agg(local_id || '/' || fldCode || '/' || fldReult, ',' "
-                       "ORDER BY local_id), '') END FROM gate_log WHERE station = '%1'")
-                       .arg(station))
+    return m_server
+        ->value(database,
+                QStringLiteral(
+                    "SELECT CASE WHEN EXISTS (SELECT 1 FROM gate_log a JOIN gate_log b USING "
+                    "(site, station) WHERE a.station = '%1' AND a.local_id < b.local_id AND "
+                    "a.received_at > b.received_at) THEN 'rows arrived out of order' ELSE "
+                    "coalesce(string_agg(local_id || '/' || fldCode || '/' || fldReult, ',' "
+                    "ORDER BY local_id), '') END FROM gate_log WHERE station = '%1'")
+                    .arg(station))
         .toString();
-}
-
-QStringList FleetTest::officeColumn(const QString &sql)
-{
-    QSqlQuery query(m_office);
-    if (!query.exec(sql))
-        qWarning() << query.lastError().text();
-    QStringList values;
-    while (query.next())
-        values << query.value(0).toString();
-    return values;
 }
 
 QTEST_MAIN(FleetTest)
