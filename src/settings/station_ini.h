@@ -19,20 +19,18 @@ struct StationIni {
     // [audit] ManualRows: Relay On and Relay Off by hand each write a log row.
     bool manualRows = true;
     // [fleet]: gate-sync's link to the fleet database. Url empty: no link.
-    QString fleetUrl;     // postgresql://USER:PASSWORD@HOST:PORT/DATABASE
-    QString fleetSite;    // this station's site in the fleet database
-    QString fleetStation; // this station's name there; empty: the computer's name
-    int fleetCheckSeconds = 30; // pull and report at least this often, even without a change
-    int fleetPushSeconds = 1;   // how often the gate log is looked at for new rows
-    int fleetBatchRows = 1000;  // log rows per INSERT
-    int fleetRetrySeconds = 5;  // a lost connection is tried again this often
+    QString fleetUrl;              // postgresql://USER:PASSWORD@HOST:PORT/DATABASE
+    QString fleetSite;             // this station's site in the fleet database
+    QString fleetStation;          // this station's name there; empty: the computer's name
+    int fleetCheckSeconds = 30;    // pull and report at least this often, even without a change
+    int fleetPushSeconds = 1;      // how often the gate log is looked at for new rows
+    int fleetBatchRows = 1000;     // log rows per INSERT
+    int fleetRetrySeconds = 5;     // a lost connection is tried again this often
     bool fleetAllowShrink = false; // let a pull take more than half of a table's codes away
 
     // A value that cannot be used keeps its default and is named in `problems`.
     static StationIni load(const QString &startFolder, QStringList *problems);
 };
-
-QString stationIniFileName(const QString &startFolder);
 
 // An "address:port" text: an IPv4 address, or an IPv6 one in brackets, and a port
 // (0: any free one). None for anything else.
