@@ -9,11 +9,14 @@
 #include "settings/fleet_state.h"
 #include "support/fleet_database.h"
 #include "support/gate_site.h"
+#include "support/http_request.h"
 #include "support/program_run.h"
 #include "tables/csv_reader.h"
 
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <memory>
@@ -31,15 +34,37 @@ ProgramRun gatectlFleet(const QStringList &args)
     return runProgram(QStringLiteral(GATECTL), QStringList{QStringLiteral("fleet")} + args);
 }
 
+// A station's own role made by the office; the URL it logs in with.
+QString addStation(const QString &officeUrl, const QString &site, const QString &station)
+{
+    const ProgramRun run = gatectlFleet({"add-station", officeUrl, site, station});
+    if (run.exitCode != 0)
+        qFatal("add-station: %s", qPrintable(run.err));
+    return run.out.trimmed().split('\n').last();
+}
+
+// A statement's outcome as a row of a test table reads it: the first value,
+// "N rows" for a change, or "refused: " and the server's reason.
+QString outcome(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        return "refused: " + FleetConnection::failure(query);
+    if (query.next())
+        return query.value(0).toString();
+    return QStringLiteral("%1 rows").arg(query.numRowsAffected());
+}
+
 // gate-sync on one station folder, checking often so the test runs fast.
 struct SyncProcess {
     QString folder;
+    QString checkSeconds = "2";
     QProcess process;
 
     void start()
     {
-        process.start(QStringLiteral(GATE_SYNC),
-                      {"--folder", folder, "--check-seconds", "2", "--retry-seconds", "1"});
+        process.start(QStringLiteral(GATE_SYNC), {"--folder", folder, "--check-seconds",
+                                                  checkSeconds, "--retry-seconds", "1"});
         QVERIFY(process.waitForStarted());
     }
     void kill()
@@ -113,11 +138,11 @@ struct FleetStation {
 
     FleetStation(const QString &url, const QString &siteName, const QString &name)
     {
-        // Many refusals in a row are the point here, not a lockout; no status
-        // server on a fixed port.
+        // Many refusals in a row are the point here, not a lockout.
         writeFleetIni(site.folder, url, siteName, name,
-                      QStringLiteral("[keypad]\nLockoutAfter=0\n[http]\nListen=\n"));
+                      QStringLiteral("[keypad]\nLockoutAfter=0\n"));
         sync.folder = site.folder.path();
+        sync.checkSeconds = "600"; // a change comes by its site's notification, not a check
     }
 
     // The code on a keypad (keypad letters of the digits), each key handled
@@ -132,11 +157,14 @@ struct FleetStation {
             .toString();
     }
     QString statusLine() const { return station->fleetLine(); }
-    // As the status page and the metrics have it.
-    bool linkUp() const
+    // What /health says of the fleet link: phase and rows waiting.
+    QString health() const
     {
-        const auto fleet = station->monitor().status().fleet;
-        return fleet && fleet->up;
+        const QJsonObject link =
+            request(station->statusPort(), "/health").json()["sync"].toObject();
+        return QStringLiteral("%1, %2 waiting")
+            .arg(link["phase"].toString())
+            .arg(link["rowsWaiting"].toInt());
     }
 };
 
@@ -200,6 +228,10 @@ private:
     {
         return m_server->value(database, sql);
     }
+    // A database the office role `chain` owns (CREATEROLE, no superuser), sites
+    // rn and rs, and open connections "chain" and "rn.n1" (station n1 of rn);
+    // the office's URL.
+    QString rolesDatabase();
     // Sessions of the server waiting for a lock.
     int lockWaits(const QString &database) const
     {
@@ -219,11 +251,17 @@ private:
     std::unique_ptr<PgServer> m_server;
     int m_databases = 0;
     QString m_officeUrl;
+    QString m_authority; // the server's certificate authority
+    QTemporaryDir m_certificates;
+    QString m_rolesUrl;   // the office's URL of a database owned by a role that is no superuser
+    QString m_stationUrl; // station n1 of site rn there
+    QString m_zonesDatabase;
 
 private slots:
     void initTestCase()
     {
         m_server = std::make_unique<PgServer>();
+        m_authority = m_server->startTls();
         m_officeUrl = m_server->createDatabase("office");
         QCOMPARE(gatectlFleet({"init", m_officeUrl}).exitCode, 0);
     }
@@ -275,7 +313,10 @@ private slots:
                            "('south', '8888');"
                            "INSERT INTO time_zones (site, fldTimeZone, fldStartTime, fldStopTime) "
                            "VALUES ('north', 3, '07:00:00', '20:00:00')");
-        FleetStation a1(url, "north", "a1"), a2(url, "north", "a2"), b1(url, "south", "b1");
+        // Each with a role of its own, as an office sets a chain up.
+        FleetStation a1(addStation(url, "north", "a1"), "north", "a1"),
+            a2(addStation(url, "north", "a2"), "north", "a2"),
+            b1(addStation(url, "south", "b1"), "south", "b1");
         for (FleetStation *station : {&a1, &a2, &b1})
             station->sync.start();
         const QString north = QStringLiteral("1234:Rented,4444:Vacant,5678:Locked");
@@ -290,7 +331,8 @@ private slots:
                             "SELECT fldPassCode FROM tblVextraMasterCodes ORDER BY 1"),
                      "8888,9999");
         for (FleetStation *station : {&a1, &a2, &b1})
-            station->station = station->site.start();
+            station->station =
+                station->site.start("127.0.0.1:0"); // the status server on a free port
 
         const QStringList codes = {"1234", "5678", "4444", "9999", "8888", "0000"};
         QHash<QString, QString> decided;
@@ -301,8 +343,8 @@ private slots:
         QCOMPARE(b1.type("8888", 2), QStringLiteral("8888 Valid"));
         QCOMPARE(b1.type("9999", 1), QStringLiteral("9999 Valid"));
         WAIT_VERIFY(a1.statusLine().startsWith("fleet: in step"), a1.statusLine());
-        QVERIFY(a1.linkUp());
         WAIT_COMPARE(centralLog(db, "a1"), localLog(a1.site.folder));
+        WAIT_COMPARE(a2.health(), QStringLiteral("in step, 0 waiting"));
 
         m_server->stop();
         for (int i = 0; i < 100; ++i) {
@@ -313,7 +355,11 @@ private slots:
         WAIT_VERIFY(a2.statusLine().startsWith("fleet: offline since") &&
                         a2.statusLine().endsWith(", 50 rows waiting"),
                     a2.statusLine());
-        QVERIFY(!a2.linkUp());
+        WAIT_COMPARE(a2.health(), QStringLiteral("offline, 50 waiting"));
+        const QMap<QString, double> metrics =
+            request(a2.station->statusPort(), "/metrics").samples();
+        QCOMPARE(metrics.value(R"(gate_fleet_link{phase="offline"})"), 1.0);
+        QCOMPARE(metrics.value(R"(gate_fleet_rows_waiting)"), 50.0);
         m_server->start();
         for (const auto &[station, name] : {std::pair{&a1, "a1"}, {&a2, "a2"}, {&b1, "b1"}})
             WAIT_COMPARE(centralLog(db, name), localLog(station->site.folder));
@@ -324,6 +370,10 @@ private slots:
         WAIT_VERIFY(unitsOf(a2.site.folder).contains("4444:Rented"), unitsOf(a2.site.folder));
         QCOMPARE(a2.type("4444", 2), QStringLiteral("4444 Valid"));
         WAIT_VERIFY(a2.statusLine().startsWith("fleet: in step"), a2.statusLine());
+        WAIT_COMPARE(a2.health(), QStringLiteral("in step, 0 waiting"));
+        // Each failure is said once, in gate-sync's own words, not the driver's.
+        const QString said = a1.sync.said() + a2.sync.said();
+        QVERIFY2(!said.contains("QPSQL"), qPrintable(said));
     }
     void connectionCutMidPush()
     {
@@ -381,16 +431,34 @@ private slots:
             "status"); // the line, or the part after "cannot connect to URL: "
 
         const QString db = fleetDatabase();
-        m_server->exec(db, QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1")
-                               .arg(PgServer::PasswordUser));
         const QString newer = fleetDatabase();
         m_server->exec(newer, newerVersionRow());
-        const QString keeper = m_server->url(db, PgServer::PasswordUser, PgServer::Password);
+        const QString station = addStation(m_server->url(db), "north", "n1");
+        const QString tls = station + "?sslmode=verify-full&sslrootcert=";
+        const QString otherAuthority =
+            makeTestAuthority(m_certificates.path(), "other-ca").certificate;
+        // A zone the schema refuses, written before the schema refused it.
+        const QString zones = fleetDatabase();
+        m_server->exec(zones, "ALTER TABLE time_zones DROP CONSTRAINT time_zones_stop;"
+                              "INSERT INTO sites (site) VALUES ('north');"
+                              "INSERT INTO units (site, fldGateCode, fldStatus) VALUES "
+                              "('north', '1234', 'Vacant');"
+                              "INSERT INTO time_zones (site, fldTimeZone, fldStartTime, "
+                              "fldStopTime) VALUES ('north', 1, '07:00:00', '25:00:00')");
+        const QString refusedZone = "fleet: pull not written: refused, nothing written: time zone "
+                                    "row 1: stop \"25:00:00\" is not a time of day (HH:MM:SS)";
+        // Connected: an empty site would take the station's units away, which is refused.
+        const QString connected = "fleet: pull not written: refused, nothing written: "
+                                  "tblUnitInfo would lose 1 of its 1 codes";
         // clang-format off
         QTest::newRow("not a URL") << "http://x" << "fleet: \"http://x\" is not a fleet URL (postgresql://USER:PASSWORD@HOST:PORT/DATABASE)";
         QTest::newRow("wrong password") << m_server->url(db, PgServer::PasswordUser, "wrong") << "...password authentication failed for user \"keeper\"";
-        // Connected: an empty site would take the station's units away, which is refused.
-        QTest::newRow("right password") << keeper << "fleet: pull not written: refused, nothing written: tblUnitInfo would lose 1 of its 1 codes";
+        QTest::newRow("the station's role") << station << connected;
+        QTest::newRow("TLS, the server's authority") << tls + m_authority << connected;
+        QTest::newRow("TLS, another authority") << tls + otherAuthority << "...certificate verify failed; sslrootcert must name the authority that signed the server's certificate";
+        QTest::newRow("another station's role") << addStation(m_server->url(db), "north", "n2") << "fleet: the URL's role is station n2 of site north, not station n1 of site north: correct station.ini [fleet]";
+        QTest::newRow("a site the office never added") << m_server->url(fleetDatabase()) << "fleet: site north is not in the fleet database: the office adds it (gatectl fleet add-station, fleet import)";
+        QTest::newRow("a central zone the station cannot use") << m_server->url(zones) << refusedZone;
         QTest::newRow("no schema") << m_server->createDatabase("empty") << "fleet: the fleet database has no fleet schema: run gatectl fleet init URL";
         QTest::newRow("newer schema") << m_server->url(newer) << "fleet: " + newerSchema();
         // clang-format on
@@ -481,6 +549,10 @@ private slots:
         const QVariant count = central("office", changes);
         QCOMPARE(import("north", first), Outcome::NoChange);
         QCOMPARE(central("office", changes), count);
+        // A master code keeps its number, and is not even rewritten while only units change.
+        const QString masterRow = "SELECT fldID || '/' || xmin FROM master_codes WHERE site = "
+                                  "'north'";
+        const QString master9999 = central("office", masterRow).toString();
 
         // A bad row refuses the whole source; skipped, the good rows replace the site's.
         const SourceTables bad = source({unit("2222", "Zoë"), unit("4444", "Bad", "Maybe"),
@@ -490,6 +562,16 @@ private slots:
         QCOMPARE(codes("north").size(), 3);
         QCOMPARE(import("north", bad, {false, true, false}), Outcome::Changed);
         QCOMPARE(codes("north"), QStringList({"2222", "1111", "5555"}));
+        QCOMPARE(central("office", masterRow).toString(), master9999);
+        QStringList renamed = master("7", "9999");
+        renamed[2] = "Maxine";
+        QCOMPARE(import("north",
+                        source({unit("2222", "Zoë"), unit("1111", "Knuth"), unit("5555", "New")},
+                               {renamed})),
+                 Outcome::Changed);
+        const QString rewritten = central("office", masterRow).toString();
+        QCOMPARE(rewritten.section('/', 0, 0), master9999.section('/', 0, 0));
+        QVERIFY(rewritten != master9999);
 
         // A truncated export: more than half of the codes would go.
         const SourceTables shrunk = source({unit("2222", "Zoë")}, {master("7", "9999")});
@@ -504,6 +586,10 @@ private slots:
         QCOMPARE(
             m_server->column("office", "SELECT fldPassCode FROM master_codes WHERE site IS NULL"),
             QStringList("8888"));
+        const QString everyCount = "SELECT sum(change_count) FROM sites";
+        const QVariant counts = central("office", everyCount);
+        QCOMPARE(import("", source({}, {master("2", "8888")})), Outcome::NoChange);
+        QCOMPARE(central("office", everyCount), counts);
         QCOMPARE(import("", source({unit("6666", "X")}, {})), Outcome::Refused);
     }
     void logQueryFiltersAndRoundTripsThroughCsv()
@@ -547,6 +633,188 @@ private slots:
                  QStringList({"9", "west 2026-12-01 07:00:00 Zoë"}));
         QCOMPARE(csvRows({"--station", "gate2"}), QStringList("9"));
     }
+    void stationRoles_data()
+    {
+        QTest::addColumn<bool>("office");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("result");
+
+        const auto logRow = [](const char *site, const char *station) {
+            return QStringLiteral("INSERT INTO gate_log (site, station, local_id) VALUES ('%1', "
+                                  "'%2', 1)")
+                .arg(site, station);
+        };
+        const QString denied = "refused: permission denied for ";
+        const QString policy = "refused: new row violates row-level security policy for table "
+                               "\"gate_log\"";
+        // clang-format off
+        QTest::newRow("its site's units") << false << "SELECT string_agg(fldGateCode, ',') FROM units" << "1111";
+        QTest::newRow("another site's units, asked by name") << false << "SELECT count(*) FROM units WHERE site = 'rs'" << "0";
+        QTest::newRow("its site's and every site's master codes") << false << "SELECT string_agg(fldPassCode, ',' ORDER BY fldPassCode) FROM master_codes" << "7777,9999";
+        QTest::newRow("its site's time zones") << false << "SELECT string_agg(site, ',') FROM time_zones" << "rn";
+        QTest::newRow("its site") << false << "SELECT string_agg(site, ',') FROM sites" << "rn";
+        QTest::newRow("its station") << false << "SELECT string_agg(station, ',') FROM stations" << "n1";
+        QTest::newRow("a log row as itself") << false << logRow("rn", "n1") << "1 rows";
+        QTest::newRow("its own log rows") << false << "SELECT string_agg(station, ',') FROM gate_log" << "n1";
+        QTest::newRow("a log row as its site's other station") << false << logRow("rn", "n2") << policy;
+        QTest::newRow("a log row as another site's station") << false << logRow("rs", "s1") << policy;
+        QTest::newRow("changing a log row") << false << "UPDATE gate_log SET fldReult = 'Valid'" << denied + "table gate_log";
+        QTest::newRow("deleting log rows") << false << "DELETE FROM gate_log" << denied + "table gate_log";
+        QTest::newRow("adding a unit") << false << "INSERT INTO units (site) VALUES ('rn')" << denied + "table units";
+        QTest::newRow("changing a master code") << false << "UPDATE master_codes SET fldPassCode = '1'" << denied + "table master_codes";
+        QTest::newRow("adding a time zone") << false << "INSERT INTO time_zones (site, fldTimeZone, fldStartTime, fldStopTime) VALUES ('rn', 9, '07:00:00', '08:00:00')" << denied + "table time_zones";
+        QTest::newRow("reporting on its own row") << false << "UPDATE stations SET status = 'fine', rows_waiting = 3, last_contact = now(), pulled_change = 1" << "1 rows";
+        QTest::newRow("reporting on another station's row") << false << "UPDATE stations SET status = 'x' WHERE station = 's1'" << "0 rows";
+        QTest::newRow("moving itself to another site") << false << "UPDATE stations SET site = 'rs'" << denied + "table stations";
+        QTest::newRow("adding a site") << false << "INSERT INTO sites (site) VALUES ('x')" << denied + "table sites";
+        QTest::newRow("waking every station") << false << "SELECT fleet_site_changed(NULL)" << denied + "function fleet_site_changed";
+        QTest::newRow("making itself a role") << false << "SELECT fleet_add_station('rn', 'n9', 'rn.n9', 'x')" << denied + "function fleet_add_station";
+        // The office owns the tables: no policy binds it.
+        QTest::newRow("the office reads every site") << true << "SELECT count(*) FROM units" << "2";
+        QTest::newRow("the office changes a log row") << true << "UPDATE gate_log SET fldZone = 'Gate' WHERE station = 's1'" << "1 rows";
+        // clang-format on
+    }
+    void stationRoles()
+    {
+        QFETCH(bool, office);
+        QFETCH(QString, sql);
+        QFETCH(QString, result);
+        rolesDatabase();
+        QCOMPARE(outcome(QSqlDatabase::database(office ? "chain" : "rn.n1"), sql), result);
+    }
+    void stationCommands_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+
+        const QString url = rolesDatabase();
+        const QString add = "gatectl: fleet add-station: ";
+        const QString remove = "gatectl: fleet remove-station: ";
+        // clang-format off
+        QTest::newRow("a name no role may carry") << QStringList{"add-station", url, "r n", "n3"} << 1 << add + "\"r n\" cannot name a station role: use letters, digits, - and _ (a letter or digit first)\n";
+        QTest::newRow("a name too long for a role") << QStringList{"add-station", url, QString(40, 'r'), QString(23, 's')} << 1 << add + "the role name " + QString(40, 'r') + "." + QString(23, 's') + " is longer than PostgreSQL's 63 characters: shorten the site or station name\n";
+        QTest::newRow("a station with a role") << QStringList{"add-station", url, "rs", "s1"} << 1 << add + "station s1 of site rs has the role rs.s1 already: remove-station first\n";
+        QTest::newRow("a station without a role") << QStringList{"remove-station", url, "rn", "n2"} << 1 << remove + "station n2 of site rn has no role\n";
+        QTest::newRow("too few arguments") << QStringList{"add-station", url, "rn"} << 2 << "";
+        QTest::newRow("removed") << QStringList{"remove-station", url, "rn", "n1"} << 0 << "station n1 of site rn: role rn.n1 dropped; its log rows stay\n";
+        QTest::newRow("removed again") << QStringList{"remove-station", url, "rn", "n1"} << 1 << remove + "station n1 of site rn has no role\n";
+        // clang-format on
+    }
+    void stationCommands()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        const ProgramRun run = gatectlFleet(args);
+        QCOMPARE(run.exitCode, exitCode);
+        if (!said.isEmpty())
+            QCOMPARE(run.said(), said);
+    }
+    // The role's rights went with it, also in the session it held.
+    void removedStationIsLockedOut()
+    {
+        const QString held = outcome(QSqlDatabase::database("rn.n1"), "SELECT count(*) FROM units");
+        QVERIFY2(held.startsWith("refused: "), qPrintable(held));
+        QString error;
+        QVERIFY(!FleetConnection::open(m_stationUrl, "again", &error));
+        QVERIFY2(error.contains("password authentication failed for user \"rn.n1\""),
+                 qPrintable(error));
+    }
+    void zonesCommand_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("zones"); // the site's zones after it
+
+        const QByteArray header = "fldTimeZone,fldStartTime,fldStopTime\n";
+        const QString two = "1 07:00:00 20:00:00,2 00:00:00 23:59:59";
+        const QString row1 = "gatectl: fleet zones site zoned: refused, nothing written: 1 "
+                             "faults, the first row 1 (line 2): ";
+        // clang-format off
+        QTest::newRow("written, times as HH:MM:SS") << header + "1,07:00:00,20:00:00\n2,0:00,23:59:59\n" << 0 << "site zoned: time zones: 2 rows written, 0 before\n" << two;
+        QTest::newRow("the same again: nothing written") << header + "1,7:00,20:00:00\n2,00:00:00,23:59:59\n" << 0 << "site zoned: time zones: no change (2 rows)\n" << two;
+        QTest::newRow("zone 0") << header + "0,07:00:00,20:00:00\n" << 1 << row1 + "zone \"0\" is not a whole number from 1 to 63" << two;
+        QTest::newRow("zone 64") << header + "64,07:00:00,20:00:00\n" << 1 << row1 + "zone \"64\" is not a whole number from 1 to 63" << two;
+        QTest::newRow("zone 1.5") << header + "1.5,07:00:00,20:00:00\n" << 1 << row1 + "zone \"1.5\" is not a whole number from 1 to 63" << two;
+        QTest::newRow("start 6am") << header + "1,6am,20:00:00\n" << 1 << row1 + "start \"6am\" is not a time of day (HH:MM:SS)" << two;
+        QTest::newRow("stop 25:00:00") << header + "1,07:00:00,25:00:00\n" << 1 << row1 + "stop \"25:00:00\" is not a time of day (HH:MM:SS)" << two;
+        QTest::newRow("a zone twice") << header + "1,07:00:00,20:00:00\n1,08:00:00,09:00:00\n" << 1 << "the first row 2 (line 3): zone 1 is on an earlier row too" << two;
+        QTest::newRow("a row short of a field") << header + "1,07:00:00\n" << 1 << "2 faults, the first row 1 (line 2): 2 fields where the header has 3" << two;
+        QTest::newRow("no stop column") << QByteArray("fldTimeZone,fldStartTime\n1,07:00:00\n") << 1 << "has no column fldStopTime" << two;
+        QTest::newRow("no rows") << header << 1 << "refused, nothing written: no time zones in the file; a site keeps at least one" << two;
+        QTest::newRow("columns in another order and case") << QByteArray("FLDSTOPTIME,fldtimezone,fldStartTime\n20:00:00,3,07:00:00\n") << 0 << "site zoned: time zones: 1 rows written, 2 before\n" << "3 07:00:00 20:00:00";
+        // clang-format on
+    }
+    void zonesCommand()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QFETCH(QString, zones);
+        if (m_zonesDatabase.isEmpty())
+            m_zonesDatabase = fleetDatabase();
+        const QString changes = "SELECT coalesce(sum(change_count), -1) FROM sites";
+        const QVariant before = central(m_zonesDatabase, changes);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("zones.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size());
+        file.close();
+        const ProgramRun run =
+            gatectlFleet({"zones", m_server->url(m_zonesDatabase), "zoned", file.fileName()});
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.said().contains(said), qPrintable(run.said()));
+        QCOMPARE(central(m_zonesDatabase,
+                         "SELECT coalesce(string_agg(fldTimeZone || ' ' || fldStartTime || ' ' || "
+                         "fldStopTime, ',' ORDER BY id), '') FROM time_zones")
+                     .toString(),
+                 zones);
+        // Only a change wakes the site's stations.
+        QCOMPARE(central(m_zonesDatabase, changes) != before, run.out.contains("written"));
+    }
+    // What the command refuses, the schema refuses too.
+    void zoneChecksInTheSchema_data()
+    {
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("check");
+        // clang-format off
+        QTest::newRow("zone 0") << "0, '07:00:00', '20:00:00'" << "time_zones_number";
+        QTest::newRow("start 7:00") << "4, '7:00', '20:00:00'" << "time_zones_start";
+        QTest::newRow("stop 24:00:00") << "4, '07:00:00', '24:00:00'" << "time_zones_stop";
+        QTest::newRow("zone 3 twice") << "3, '08:00:00', '09:00:00'" << "time_zones_once";
+        // clang-format on
+    }
+    void zoneChecksInTheSchema()
+    {
+        QFETCH(QString, values);
+        QFETCH(QString, check);
+        const QString result =
+            outcome(m_server->connect(m_zonesDatabase, "zones"),
+                    "INSERT INTO time_zones (site, fldTimeZone, fldStartTime, fldStopTime) VALUES "
+                    "('zoned', " +
+                        values + ")");
+        QVERIFY2(result.contains(check), qPrintable(result));
+    }
+    void unprotectedLinksAreNamed_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("warned");
+        // clang-format off
+        QTest::newRow("loopback address") << "postgresql://u:p@127.0.0.1:5432/fleet" << false;
+        QTest::newRow("localhost") << "postgresql://u:p@localhost/fleet" << false;
+        QTest::newRow("IPv6 loopback") << "postgresql://u:p@[::1]/fleet" << false;
+        QTest::newRow("another host") << "postgresql://u:p@db.example/fleet" << true;
+        QTest::newRow("another host, encrypted only") << "postgresql://u:p@db.example/fleet?sslmode=require" << true;
+        QTest::newRow("another host, verify-full") << "postgresql://u:p@db.example/fleet?sslmode=verify-full&sslrootcert=/etc/ca.crt" << false;
+        // clang-format on
+    }
+    void unprotectedLinksAreNamed()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, warned);
+        QCOMPARE(FleetConnection::unprotectedLink(url).contains("db.example"), warned);
+    }
     void sitesAndFaultsAreSaid()
     {
         const ProgramRun sites = gatectlFleet({"sites", m_officeUrl});
@@ -562,15 +830,46 @@ private slots:
     }
 };
 
+QString FleetTest::rolesDatabase()
+{
+    if (!m_rolesUrl.isEmpty())
+        return m_rolesUrl;
+    m_server->exec("postgres", "CREATE ROLE chain LOGIN CREATEROLE PASSWORD 'chain-pw'");
+    m_server->exec("postgres", "CREATE DATABASE roles OWNER chain");
+    m_rolesUrl = m_server->url("roles", "chain", "chain-pw");
+    if (gatectlFleet({"init", m_rolesUrl}).exitCode != 0)
+        qFatal("fleet init as chain failed");
+    m_stationUrl = addStation(m_rolesUrl, "rn", "n1");
+    addStation(m_rolesUrl, "rs", "s1");
+    QString error;
+    if (!FleetConnection::open(m_rolesUrl, "chain", &error) ||
+        !FleetConnection::open(m_stationUrl, "rn.n1", &error))
+        qFatal("%s", qPrintable(error));
+    QSqlQuery office(QSqlDatabase::database("chain"));
+    for (const char *sql :
+         {"INSERT INTO stations (site, station) VALUES ('rn', 'n2')",
+          "INSERT INTO units (site, fldGateCode) VALUES ('rn', '1111'), ('rs', '2222')",
+          "INSERT INTO master_codes (site, fldPassCode) VALUES ('rn', '7777'), (NULL, '9999'), "
+          "('rs', '8888')",
+          "INSERT INTO time_zones (site, fldTimeZone, fldStartTime, fldStopTime) VALUES "
+          "('rn', 1, '07:00:00', '20:00:00'), ('rs', 1, '07:00:00', '20:00:00')",
+          "INSERT INTO gate_log (site, station, local_id) VALUES ('rs', 's1', 1)"}) {
+        if (!office.exec(sql))
+            qFatal("%s: %s", sql, qPrintable(office.lastError().text()));
+    }
+    return m_rolesUrl;
+}
+
 // The central rows of a station in local id order, as localLog() writes them,
-// unless some arrived after a later one.
+// unless some arrived after a later one (then one arrived after the row next to it).
 QString FleetTest::centralLog(const QString &database, const QString &station) const
 {
     return central(database,
                    QStringLiteral(
-                       "SELECT CASE WHEN EXISTS (SELECT 1 FROM gate_log a JOIN gate_log b USING "
-                       "(site, station) WHERE a.station = '%1' AND a.local_id < b.local_id AND "
-                       "a.received_at > b.received_at) THEN 'rows arrived out of order' ELSE "
+                       "SELECT CASE WHEN EXISTS (SELECT 1 FROM (SELECT received_at, "
+                       "lag(received_at) OVER (PARTITION BY site ORDER BY local_id) AS before "
+                       "FROM gate_log WHERE station = '%1') arrivals WHERE before > received_at) "
+                       "THEN 'rows arrived out of order' ELSE "
                        "coalesce(string_agg(local_id || '/' || fldCode || '/' || fldReult, ',' "
                        "ORDER BY local_id), '') END FROM gate_log WHERE station = '%1'")
                        .arg(station))
